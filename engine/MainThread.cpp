@@ -39,4 +39,9 @@ void runPostedWork() {
   }
 }
 
+void discardPostedWork() {
+  std::lock_guard lock(postedMutex);
+  posted.clear();
+}
+
 }  // namespace engine

@@ -12,5 +12,7 @@ bool isMainThread();
 void postToMainThread(std::function<void()> work);
 // Runs and empties the queue, each closure in a guard; main thread only (the frame does it).
 void runPostedWork();
+// Drops queued work unrun (the engine at shutdown: its objects are gone).
+void discardPostedWork();
 
 }  // namespace engine

@@ -1,0 +1,7 @@
+#include "app/SceneParts.h"
+
+namespace SceneParts {
+
+void buildStorage(engine::Scene& /*scene*/, const AppOptions& /*options*/) {}
+
+}  // namespace SceneParts

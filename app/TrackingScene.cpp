@@ -1,0 +1,7 @@
+#include "app/SceneParts.h"
+
+namespace SceneParts {
+
+void buildTracking(engine::Scene& /*scene*/, const AppOptions& /*options*/) {}
+
+}  // namespace SceneParts

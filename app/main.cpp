@@ -1,0 +1,48 @@
+// The headset client: builds the scene and runs it in real time until told to quit.
+#include <filesystem>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "app/AppOptions.h"
+#include "app/SceneAssembly.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/RealTimeRunner.h"
+
+int main(int argc, char** argv) {
+  AppOptions options;
+  CLI::App cli{"Headset client: samples the tracked poses sixty times a second, streams them over UDP and records collection sessions."};
+  cli.add_option("--data-dir", options.dataDir, "the persistent data folder (database, preferences, logs)");
+  cli.add_option("--storage-root", options.storageRoot, "the folder that stands for the headset's shared storage /sdcard");
+  cli.add_option("--assets", options.assetsDir, "the packaged assets folder");
+  cli.add_option("--headset", options.headset, "the headset backend")->check(CLI::IsMember({"sim"}));
+  cli.add_option("--script", options.script, "operator console commands to run first, one per line")->check(CLI::ExistingFile);
+  cli.add_option("--log-level", options.logLevel, "lowest log kind shown on the console")
+      ->check(CLI::IsMember({"info", "warning", "error", "none"}));
+  cli.add_flag("!--no-stdin", options.readStdin, "do not read console commands from standard input");
+  CLI11_PARSE(cli, argc, argv);
+
+  using engine::Paths;
+  Paths::setDataFolder(options.dataDir.empty() ? Paths::defaultDataFolder() : std::filesystem::path(options.dataDir));
+  if (!options.storageRoot.empty()) Paths::setStorageRoot(options.storageRoot);
+  if (!options.assetsDir.empty()) Paths::setAssetsFolder(options.assetsDir);
+  std::error_code ec;
+  std::filesystem::create_directories(Paths::dataFolder(), ec);
+  std::filesystem::create_directories(Paths::storageRoot(), ec);
+
+  if (options.logLevel == "none") {
+    engine::Log::setConsoleEnabled(false);
+  } else {
+    engine::Log::setConsoleLevel(options.logLevel == "error"     ? engine::LogType::Error
+                                 : options.logLevel == "warning" ? engine::LogType::Warning
+                                                                 : engine::LogType::Info);
+  }
+
+  engine::Engine engine;
+  engine.time().targetFrameRate = 60;
+  SceneAssembly::build(engine.scene(), options);
+  engine::RealTimeRunner::stopOnSignals();
+  return engine::RealTimeRunner(engine).run();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Runs the engine's frames in real time: each frame's delta is the real time since the previous
+// one, and frames are paced to the target frame rate. Stops after the frame in which a quit was
+// asked for (Engine::requestQuit or SIGINT/SIGTERM), then runs the engine's shutdown.
+#include <atomic>
+
+namespace engine {
+
+class Engine;
+
+class RealTimeRunner {
+ public:
+  explicit RealTimeRunner(Engine& engine) : engine_(engine) {}
+  // Returns the process exit code (0).
+  int run();
+  // Installs SIGINT/SIGTERM handlers that ask the running loop to stop.
+  static void stopOnSignals();
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace engine

@@ -1,0 +1,3 @@
+#include "tracking/EnterpriseAPI_RGB.h"
+
+EnterpriseAPI_RGB* EnterpriseAPI_RGB::Ins = nullptr;
