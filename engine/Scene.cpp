@@ -160,8 +160,8 @@ void Scene::destroyNow(SceneObject& object) {
     o->markDead();
   }
   object.transform().setParent(nullptr, false);
+  for (SceneObject* o : subtree) o->transform().forgetHierarchyForDestroy();
   for (SceneObject* o : subtree) {
-    o->transform().detachChildrenForDestroy();
     auto found = std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
     if (found != objects_.end()) {
       // Moved out first: a component's destructor may look at the scene.

@@ -66,8 +66,12 @@ class Transform {
   // Turns so that forward points at `target`, with up as close to `worldUp` as possible.
   void lookAt(const Vector3& target, const Vector3& worldUp = Vector3{0, 1, 0});
 
-  // Scene side: forgets the children of an object being destroyed without re-parenting them.
-  void detachChildrenForDestroy() { children_.clear(); }
+  // Scene side: a subtree being destroyed forgets its links, so that no transform of it looks at
+  // another one already freed.
+  void forgetHierarchyForDestroy() {
+    children_.clear();
+    parent_ = nullptr;
+  }
 
  private:
   SceneObject* owner_;
