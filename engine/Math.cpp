@@ -12,8 +12,6 @@ constexpr double kDegD = kPiD / 180.0;
 
 struct Vec3D {
   double x, y, z;
-  Vec3D operator+(const Vec3D& o) const { return {x + o.x, y + o.y, z + o.z}; }
-  Vec3D operator-(const Vec3D& o) const { return {x - o.x, y - o.y, z - o.z}; }
   Vec3D operator*(double s) const { return {x * s, y * s, z * s}; }
   double lengthSquared() const { return x * x + y * y + z * z; }
 };
@@ -120,8 +118,10 @@ float MathUtil::smoothDamp(float current, float target, float& velocity, float s
   const float temp = (velocity + omega * change) * deltaTime;
   velocity = (velocity - omega * temp) * decay;
   float out = shiftedTarget + (change + temp) * decay;
-  // Moving towards the goal and past it: stop on it instead of swinging back.
-  if ((goal - current > 0.0f) == (out > goal)) {
+  // Reaching or crossing the goal stops there instead of swinging past and back. A value already on
+  // the goal counts as reached too, or a leftover velocity would carry it off again.
+  const bool reached = current == goal || (current < goal ? out >= goal : out <= goal);
+  if (reached) {
     out = goal;
     velocity = 0.0f;
   }
@@ -144,7 +144,7 @@ Vector3 MathUtil::smoothDamp(const Vector3& current, const Vector3& target, Vect
   const Vector3 temp = (velocity + change * omega) * deltaTime;
   velocity = (velocity - temp * omega) * decay;
   Vector3 out = shiftedTarget + (change + temp) * decay;
-  if (Vector3::dot(goal - current, out - goal) > 0.0f) {
+  if (Vector3::dot(current - goal, out - goal) <= 0.0f) {
     out = goal;
     velocity = Vector3::zero();
   }

@@ -63,8 +63,9 @@ struct MathUtil {
     return std::fabs(a - b) <= std::fmax(1e-6f * scale, 1e-6f);
   }
 
-  // A critically damped spring towards `target` that never passes it. `velocity` is the caller's
-  // state between calls; a non-positive deltaTime changes nothing.
+  // A critically damped spring towards `target` that does not pass it: on reaching or crossing the
+  // target it stops there with zero velocity. `velocity` is the caller's state between calls; a
+  // non-positive deltaTime changes nothing.
   static float smoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
                           float maxSpeed = kInfinity);
   static Vector3 smoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
