@@ -12,6 +12,8 @@
 #include "engine/RealTimeRunner.h"
 
 int main(int argc, char** argv) {
+  // First of all, so that a stop asked for during start-up still ends the app cleanly.
+  engine::RealTimeRunner::stopOnSignals();
   AppOptions options;
   CLI::App cli{"Headset client: samples the tracked poses sixty times a second, streams them over UDP and records collection sessions."};
   cli.add_option("--data-dir", options.dataDir, "the persistent data folder (database, preferences, logs)");
@@ -43,6 +45,5 @@ int main(int argc, char** argv) {
   engine::Engine engine;
   engine.time().targetFrameRate = 60;
   SceneAssembly::build(engine.scene(), options);
-  engine::RealTimeRunner::stopOnSignals();
   return engine::RealTimeRunner(engine).run();
 }

@@ -43,8 +43,11 @@ TEST(AppRunTest, AScriptRunsToItsQuitAndTheAppExitsCleanly) {
 
 TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   TempDir dir;
-  AppProcess app(folders(dir));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  writeFile(dir / "script.txt", "help\n");
+  auto args = folders(dir);
+  args.insert(args.end(), {"--script", (dir / "script.txt").string()});
+  AppProcess app(args);
+  ASSERT_TRUE(app.waitForOutput("commands:"));  // running its frames
   const AppResult r = app.stop();
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }

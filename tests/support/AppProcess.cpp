@@ -86,6 +86,15 @@ AppProcess::~AppProcess() {
   if (pid_ > 0) stop();
 }
 
+bool AppProcess::waitForOutput(const std::string& text, double timeoutSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (readFile(outFile_).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 AppResult AppProcess::stop(double timeoutSeconds) {
   AppResult result;
   if (pid_ <= 0) return result;

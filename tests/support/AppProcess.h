@@ -26,6 +26,8 @@ class AppProcess {
   AppProcess(const AppProcess&) = delete;
   AppProcess& operator=(const AppProcess&) = delete;
   AppResult stop(double timeoutSeconds = 30);
+  // Waits until the app has written `text` to its standard output; false after the time-out.
+  bool waitForOutput(const std::string& text, double timeoutSeconds = 30);
   int pid() const { return pid_; }
 
  private:

@@ -1,0 +1,199 @@
+#include "storage/FtpRequest.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+#include <type_traits>
+
+#include "storage/FtpUrl.h"
+
+namespace UpLoad {
+namespace {
+
+static_assert(std::is_same_v<curl_off_t, std::int64_t>, "progress callback types");
+
+CURL* easyOf(void* handle) { return static_cast<CURL*>(handle); }
+
+void initialiseLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t discard(char* /*data*/, std::size_t size, std::size_t count, void* /*self*/) { return size * count; }
+
+}  // namespace
+
+FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop) : stop_(stop) {
+  initialiseLibrary();
+  CURL* easy = curl_easy_init();
+  easy_ = easy;
+  if (!easy) return;
+  // A line break in a user name or password would end the USER or PASS command and start another.
+  credentialsRefused_ = FtpUrl::HasLineBreakOrNul(login.user) || FtpUrl::HasLineBreakOrNul(login.password);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(easy, CURLOPT_USERNAME, login.user.c_str());
+  curl_easy_setopt(easy, CURLOPT_PASSWORD, login.password.c_str());
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.responseTimeoutSeconds);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+  // One CWD per folder, so that a listing or a transfer in a missing folder fails at the CWD
+  // instead of being answered by the server's listing of nothing.
+  curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+  curl_easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+  // The data connection goes to the control connection's host, whatever address PASV names.
+  curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+  curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpRequest::onReply);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpRequest::onProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+}
+
+FtpRequest::~FtpRequest() {
+  if (easy_) curl_easy_cleanup(easyOf(easy_));
+  if (commands_) curl_slist_free_all(static_cast<curl_slist*>(commands_));
+}
+
+void FtpRequest::SetUrl(const std::string& url) {
+  if (easy_) curl_easy_setopt(easyOf(easy_), CURLOPT_URL, url.c_str());
+}
+
+void FtpRequest::SetCommands(const std::vector<std::string>& commands) {
+  if (!easy_) return;
+  curl_slist* list = nullptr;
+  for (const auto& command : commands) list = curl_slist_append(list, command.c_str());
+  if (commands_) curl_slist_free_all(static_cast<curl_slist*>(commands_));
+  commands_ = list;
+  curl_easy_setopt(easyOf(easy_), CURLOPT_QUOTE, list);
+  curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
+}
+
+void FtpRequest::SetNoBody() {
+  if (easy_) curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
+}
+
+void FtpRequest::SetUpload(Reader reader) {
+  reader_ = std::move(reader);
+  if (!easy_) return;
+  curl_easy_setopt(easyOf(easy_), CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(easyOf(easy_), CURLOPT_READFUNCTION, &FtpRequest::onRead);
+  curl_easy_setopt(easyOf(easy_), CURLOPT_READDATA, this);
+}
+
+void FtpRequest::SetDownload(Writer writer, DownloadProgress progress) {
+  writer_ = std::move(writer);
+  downloadProgress_ = std::move(progress);
+  if (!easy_) return;
+  curl_easy_setopt(easyOf(easy_), CURLOPT_WRITEFUNCTION, &FtpRequest::onWrite);
+  curl_easy_setopt(easyOf(easy_), CURLOPT_WRITEDATA, this);
+}
+
+bool FtpRequest::Perform() {
+  if (!easy_) {
+    error_ = "the FTP library could not make a request";
+    return false;
+  }
+  if (credentialsRefused_) {
+    error_ = "the FTP user name or password holds a CR, LF or NUL character";
+    return false;
+  }
+  if (stopRequested()) {
+    error_ = "stopped";
+    return false;
+  }
+  errorBuffer_[0] = '\0';
+  const CURLcode code = curl_easy_perform(easyOf(easy_));
+  if (code == CURLE_OK) return true;
+  commandRefused_ = code == CURLE_QUOTE_ERROR;
+  if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
+    error_ = "stopped";
+  } else if ((code == CURLE_READ_ERROR || code == CURLE_WRITE_ERROR) && localFailure_) {
+    error_ = code == CURLE_READ_ERROR ? "the local file could not be read" : "the local file could not be written";
+  } else {
+    error_ = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+  }
+  // The server's own words tell a refusal apart (a full disk, a missing folder, a bad login).
+  if (!lastReply_.empty() && ResponseCode() >= 400) error_ += " (" + lastReply_ + ")";
+  return false;
+}
+
+long FtpRequest::ResponseCode() const {
+  long code = 0;
+  if (easy_) curl_easy_getinfo(easyOf(easy_), CURLINFO_RESPONSE_CODE, &code);
+  return code;
+}
+
+std::int64_t FtpRequest::ReportedSize() const {
+  curl_off_t size = -1;
+  if (easy_) curl_easy_getinfo(easyOf(easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  return size;
+}
+
+std::size_t FtpRequest::onRead(char* buffer, std::size_t size, std::size_t count, void* self) {
+  auto* request = static_cast<FtpRequest*>(self);
+  if (request->stopRequested()) return CURL_READFUNC_ABORT;
+  std::size_t filled = 0;
+  bool ok = false;
+  try {
+    ok = request->reader_ && request->reader_(buffer, size * count, filled);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    request->localFailure_ = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return filled;
+}
+
+std::size_t FtpRequest::onWrite(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* request = static_cast<FtpRequest*>(self);
+  const std::size_t bytes = size * count;
+  bool ok = false;
+  try {
+    ok = request->writer_ && request->writer_(data, bytes);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    request->localFailure_ = true;
+    return 0;  // anything short of `bytes` ends the transfer
+  }
+  return bytes;
+}
+
+std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count, void* self) {
+  auto* request = static_cast<FtpRequest*>(self);
+  const std::size_t bytes = size * count;
+  std::string line(data, bytes);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  // libcurl also passes made-up header lines (a size, a date) through here; replies start with a code.
+  const bool reply = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                     std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
+  if (reply) request->lastReply_ = std::move(line);
+  return bytes;
+}
+
+int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t /*ulTotal*/,
+                           std::int64_t /*ulNow*/) {
+  auto* request = static_cast<FtpRequest*>(self);
+  if (request->stopRequested()) return 1;
+  if (request->downloadProgress_) {
+    try {
+      request->downloadProgress_(dlNow, dlTotal);
+    } catch (...) {
+      // Progress is only shown; a failure to show it must not end the transfer.
+    }
+  }
+  return 0;
+}
+
+}  // namespace UpLoad

@@ -1,0 +1,82 @@
+#pragma once
+// One blocking FTP exchange over libcurl's easy interface, on a connection of its own that is
+// closed at the end (no reuse). Every exchange logs in through libcurl's user and password options,
+// never through the URL, transfers in binary with passive data connections, and carries a connect
+// time-out, a time-out for each server reply and a low-speed limit, so that a server that stops
+// answering or stops taking data ends the exchange instead of holding the calling thread. A stop
+// flag, when given, ends the exchange within about a second of being raised.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace UpLoad {
+
+class FtpRequest {
+ public:
+  struct Login {
+    std::string user;
+    std::string password;
+  };
+  struct Limits {
+    long connectTimeoutMs = 10000;
+    // libcurl counts these two in whole seconds.
+    long responseTimeoutSeconds = 30;
+    long lowSpeedBytesPerSecond = 1024;
+    long lowSpeedSeconds = 30;
+  };
+  // Returns the bytes put into `buffer` (0 at the end), or nothing to fail the upload.
+  using Reader = std::function<bool(char* buffer, std::size_t capacity, std::size_t& filled)>;
+  // Takes a piece of the body; false fails the download.
+  using Writer = std::function<bool(const char* data, std::size_t size)>;
+  // Bytes of the body received so far and the announced total (0 when unknown).
+  using DownloadProgress = std::function<void(std::int64_t now, std::int64_t total)>;
+
+  FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop);
+  ~FtpRequest();
+  FtpRequest(const FtpRequest&) = delete;
+  FtpRequest& operator=(const FtpRequest&) = delete;
+
+  void SetUrl(const std::string& url);
+  // Commands sent right after the login, in the login folder; no transfer follows.
+  void SetCommands(const std::vector<std::string>& commands);
+  // Asks for the file's facts only (its size), no transfer.
+  void SetNoBody();
+  void SetUpload(Reader reader);
+  void SetDownload(Writer writer, DownloadProgress progress = {});
+
+  // Runs the exchange; false on any failure, described by ErrorText().
+  bool Perform();
+
+  // The code of the server's last reply (0 when none came).
+  long ResponseCode() const;
+  // True when the failure was a reply to one of SetCommands' commands.
+  bool CommandRefused() const { return commandRefused_; }
+  // The size the server reported (SetNoBody), or -1.
+  std::int64_t ReportedSize() const;
+  std::string ErrorText() const { return error_; }
+
+ private:
+  static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self);
+  static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
+  static std::size_t onReply(char* data, std::size_t size, std::size_t count, void* self);
+  static int onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
+                        std::int64_t ulNow);
+  bool stopRequested() const { return stop_ && stop_->load(); }
+
+  void* easy_ = nullptr;
+  void* commands_ = nullptr;
+  const std::atomic<bool>* stop_;
+  bool credentialsRefused_ = false;
+  Reader reader_;
+  Writer writer_;
+  DownloadProgress downloadProgress_;
+  bool localFailure_ = false;
+  bool commandRefused_ = false;
+  std::string lastReply_;
+  std::string error_;
+  char errorBuffer_[256] = {};
+};
+
+}  // namespace UpLoad

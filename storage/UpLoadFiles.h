@@ -1,0 +1,73 @@
+#pragma once
+// The FTP client of the collection server: static settings and static, blocking operations, made
+// for the upload worker thread (the main thread must not call the transfers).
+//
+// Remote paths are the root URL with folder and file names appended as text; they are normalised
+// (see FtpUrl), so "ftp://host//Other/x/" and "ftp://host/Other/x" name the same folder, relative
+// to the folder the login lands in. The root and the login are written on the main thread and read
+// by the worker: each operation takes one copy of them when it starts and uses it throughout.
+//
+// The operations used by the upload take an optional stop flag: once it is raised, the exchange in
+// progress ends within about a second and later ones do not start, so a quit never waits for a
+// transfer to finish.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/FtpRequest.h"
+#include "storage/LockedText.h"
+
+namespace UpLoad {
+
+class UpLoadFiles {
+ public:
+  // "ftp://" + server address + "/"; empty until the settings facade has run.
+  static inline LockedText FTPCONSTR;
+  // The login. Sent only through the FTP library's login options: never part of a URL, a log line
+  // or a panel.
+  static inline LockedText FTPUSERNAME{"user"};
+  static inline LockedText FTPPASSWORD{""};
+  // Percentage of the latest upload or download chunk, kept only while it is at most 100.
+  static inline std::atomic<float> uploadProgress{0.0f};
+  static inline std::atomic<float> downloadProgress{0.0f};
+
+  // Time-outs and the low-speed limit of every request.
+  static void SetLimits(const FtpRequest::Limits& limits);
+  static FtpRequest::Limits Limits();
+
+  // Makes sure the folder `ftpPath` (ending in "/") exists, then sends the local file `localPath`
+  // there as `fileName`. `progress` follows the percentage sent; `isUploading` turns true once the
+  // whole file has gone and the server has confirmed it. Returns false when the folder cannot be
+  // made or the transfer fails. Throws when the request cannot be prepared (a bad name, a missing
+  // local file): nothing has been sent then.
+  static bool UploadFiles(const std::string& ftpPath, const std::string& localPath, const std::string& fileName,
+                          std::atomic<float>& progress, std::atomic<bool>& isUploading,
+                          const std::atomic<bool>* stop = nullptr);
+  // True when the folder exists (found by listing it) or was made.
+  static bool MakeDir(const std::string& dirName, const std::atomic<bool>* stop = nullptr);
+  // MKD of root + ftpServerUrl + folderName; true when the server made it. A folder that is there
+  // already (550) gives false without a log line.
+  static bool CreateFolderOnFTP(const std::string& ftpServerUrl, const std::string& folderName,
+                                const std::atomic<bool>* stop = nullptr);
+  // True when the folder `uri` (a full URL) can be listed, also when it is empty. A missing folder
+  // counts as missing even on servers that answer its listing with a success code.
+  static bool DirectoryIsExist(const std::string& uri);
+  // The listing's lines, each without its line end, and an empty text after the last one; none on
+  // any failure.
+  static std::optional<std::vector<std::string>> GetFileList(const std::string& uri);
+  // The size the server reports for the file at the full URL `url`; 0 on failure (logged).
+  static std::int64_t GetFileSize(const std::string& url);
+  // Fetches root + ftpfilepath into the folder filePath under the last component of fileName.
+  static bool Download(const std::string& ftpfilepath, const std::string& filePath, const std::string& fileName);
+  static bool DeleteFtpFile(const std::string& fileName);
+  // Names from a DOS-style listing of root + RequedstPath, where folders carry "<DIR>".
+  static std::vector<std::string> GetFtpDirctory(const std::string& RequedstPath);
+  static std::vector<std::string> GetFtpFiles(const std::string& RequedstPath);
+
+  // sent / total as a percentage, from 64-bit counts; 0 for an empty total.
+  static float Percentage(std::int64_t sent, std::int64_t total);
+};
+
+}  // namespace UpLoad

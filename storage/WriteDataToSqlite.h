@@ -1,0 +1,58 @@
+#pragma once
+// The settings and records facade: the one component through which the application reads and
+// writes its stored settings and records in "DataBase". It owns the server-address field with its
+// Set button, keeps the address in Table_Config and derives from it the FTP root of the uploads and
+// the address of the collection-task list; it stores the robot console's UDP target and adds one
+// row per finished recording. Main thread only. Database errors are logged by the database layer
+// and passed on to the caller.
+#include <string>
+#include <vector>
+
+#include "engine/Operations.h"
+#include "engine/Scene.h"
+#include "engine/panels/Button.h"
+#include "engine/panels/InputField.h"
+
+class WriteDataToSqlite : public engine::Component {
+  ENGINE_COMPONENT(WriteDataToSqlite)
+ public:
+  static inline WriteDataToSqlite* ins = nullptr;
+
+  // Set in the scene.
+  engine::Ref<engine::InputField> ftpip;
+  engine::Ref<engine::Button> setftpbtn;
+  // The server address in use; the collection server's default LAN address until one is stored.
+  std::string Server_IP = "127.0.0.1";
+
+  // Loads the stored address (row "0" of Table_Config) into the field and Server_IP, then derives
+  // the FTP root and the task-list address.
+  void GetIPData();
+  // Stores the address in row "0" (inserted when missing, otherwise updated). An address that is
+  // not a bare host is refused with a log line and nothing is stored.
+  void SetIPData(const std::string& value);
+  // Adds one row to Table_RecordData; an id already stored fails with SQLite's primary-key error.
+  void RecordData(const std::string& id, const std::string& datetime, const std::string& duratime);
+  // Stores the UDP target in row `id` of Table_UDPConfig (inserted when missing, otherwise updated).
+  void SetUDPConfig(const std::string& ip, const std::string& port, const std::string& other, const std::string& id);
+  // The stored target [ID, IP, Port, Other] of row "0": true when it is stored, false (and an
+  // empty list) otherwise.
+  bool GetUDPConfig(std::vector<std::string>& udpconfig);
+
+  static void describe(engine::OperationTable<WriteDataToSqlite>& ops);
+
+  static std::string FtpRootOf(const std::string& address) { return "ftp://" + address + "/"; }
+  static std::string TaskListUrlOf(const std::string& address) {
+    return "http://" + address + ":18888/api/upload-tasks?cur_page=1&page_size=20";
+  }
+
+ protected:
+  void onCreated() override;
+  void onStart() override;
+  void onDestroyed() override;
+
+ private:
+  // The field-edit step, on every change of the field's text.
+  void OnAddressEdited(const std::string& text);
+  void DeriveAddresses();
+  static bool Acceptable(const std::string& address);
+};
