@@ -13,6 +13,7 @@ void build(Scene& scene, const AppOptions& options) {
   canvas.addComponent<CanvasGroup>();
 
   SceneParts::buildStorage(scene, options);
+  SceneParts::buildServer(scene, options);
   SceneParts::buildTracking(scene, options);
   SceneParts::buildMedia(scene, options);
 

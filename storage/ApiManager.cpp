@@ -171,13 +171,17 @@ void ApiManager::TestConnection(ConnectionCallback onResult) {
 engine::Routine ApiManager::Exchange(std::shared_ptr<engine::HttpRequest> request, TextCallback onReply,
                                      TextCallback onError) {
   request->send();
-  co_await engine::waitUntil([request] { return request->done(); });
+  // GCC 12 frees a coroutine parameter that a lambda inside a co_await expression captures by
+  // copy; the condition therefore holds a plain pointer, and the parameter keeps the request alive.
+  const engine::HttpRequest* pending = request.get();
+  co_await engine::waitUntil([pending] { return pending->done(); });
   ProcessResponse(*request, onReply, onError);
 }
 
 engine::Routine ApiManager::HealthCheck(std::shared_ptr<engine::HttpRequest> request, ConnectionCallback onResult) {
   request->send();
-  co_await engine::waitUntil([request] { return request->done(); });
+  const engine::HttpRequest* pending = request.get();  // see Exchange
+  co_await engine::waitUntil([pending] { return pending->done(); });
   const engine::HttpResponse& response = request->response();
   if (!onResult) co_return;
   if (failed(response))

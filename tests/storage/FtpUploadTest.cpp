@@ -1,0 +1,334 @@
+// The FTP client against a real vsftpd on loopback: byte-exact uploads, remote folders, downloads,
+// sizes and deletes, and the failures that concern the client itself.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "storage/UpLoadFiles.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/VsftpdServer.h"
+
+using namespace testing_support;
+using UpLoad::UpLoadFiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string allByteValues(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 256);
+  return bytes;
+}
+
+std::string randomBytes(std::size_t length, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i + 8 <= length; i += 8) {
+    const auto word = generator();
+    std::memcpy(bytes.data() + i, &word, 8);
+  }
+  return bytes;
+}
+
+class FtpUploadTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    server = std::make_unique<VsftpdServer>(options());
+    server->start();
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(server->user());
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+    UpLoadFiles::SetLimits({5000, 10, 1024, 10});
+  }
+  void TearDown() override {
+    server.reset();
+    UpLoadFiles::FTPCONSTR.set("");
+    UpLoadFiles::FTPUSERNAME.set("user");
+    UpLoadFiles::FTPPASSWORD.set("");
+    UpLoadFiles::SetLimits({});
+    EngineFixture::TearDown();
+  }
+  virtual VsftpdServer::Options options() { return {}; }
+
+  fs::path local(const std::string& name, const std::string& bytes) {
+    const fs::path file = temp_ / "local" / name;
+    writeFile(file, bytes);
+    return file;
+  }
+  bool errorLogged(const std::string& part) { return loggedContains(part, engine::LogType::Error); }
+  bool secretLogged() {
+    for (const auto& m : logged())
+      if (m.text.find(server->password()) != std::string::npos) return true;
+    return false;
+  }
+
+  std::unique_ptr<VsftpdServer> server;
+  std::atomic<float> progress{-1.0f};
+  std::atomic<bool> done{true};
+};
+
+TEST_F(FtpUploadTest, UploadsArriveByteExactWithTheirProgress) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    float finalProgress;
+  };
+  const Case cases[] = {
+      // Longer than one read chunk of any size in use, and not a multiple of one.
+      {"trackingData_2026-01-02-03-04-05.txt", allByteValues(3 * 65536 + 2048 + 17), 100.0f},
+      // Nothing to send: the percentage stays 0 and is never the result of 0 / 0.
+      {"AudioRecord_2026-01-02-03-04-05.wav", "", 0.0f},
+      {"CameraRecord_2026-01-02-03-04-05.mp4", randomBytes(48 * 1024 * 1024, 7), 100.0f},
+  };
+  const std::string folder = "Task7/2026-01-02-03-04-05-SN1/";
+  // The upload makes the recording's folder; the task folder is made before, as its caller does.
+  ASSERT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "Task7"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    const fs::path file = local(c.name, c.bytes);
+    ASSERT_TRUE(UpLoadFiles::UploadFiles(folder, file.string(), c.name, progress, done));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(std::isnan(progress.load()) || std::isinf(progress.load()));
+    EXPECT_FLOAT_EQ(progress, c.finalProgress);
+    EXPECT_LE(UpLoadFiles::uploadProgress.load(), 100.0f);
+    EXPECT_TRUE(errorLogged("Upload " + c.name + " Finish"));
+
+    const fs::path arrived = server->home() / folder / c.name;
+    ASSERT_TRUE(fs::exists(arrived));
+    EXPECT_EQ(fs::file_size(arrived), c.bytes.size());
+    EXPECT_TRUE(readFile(arrived) == c.bytes) << "the server's copy differs from the local file";
+    EXPECT_EQ(UpLoadFiles::GetFileSize(server->rootUrl() + folder + c.name), static_cast<std::int64_t>(c.bytes.size()));
+    EXPECT_TRUE(fs::exists(file)) << "the client never deletes the local file";
+  }
+  // The first upload made the folders; the later ones found them by listing.
+  EXPECT_TRUE(loggedContains("已存在", engine::LogType::Info));
+  const std::string protocol = server->protocolLog();
+  EXPECT_NE(protocol.find("\"TYPE I\""), std::string::npos);
+  EXPECT_NE(protocol.find("\"STOR CameraRecord_2026-01-02-03-04-05.mp4\""), std::string::npos);
+  EXPECT_FALSE(secretLogged());
+}
+
+TEST_F(FtpUploadTest, PathsAreRelativeToTheLoginFolderWhateverTheSlashes) {
+  const std::string name = "a b#1%2 数据.txt";
+  const fs::path file = local("plain.txt", "content");
+  // The folder made by the upload's own MakeDir, named as the upload's callers join it.
+  ASSERT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "Other"));
+  ASSERT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "Other/2026-01-02-03-04-05-SN1"));
+  ASSERT_TRUE(UpLoadFiles::UploadFiles("Other/2026-01-02-03-04-05-SN1/", file.string(), name, progress, done));
+  EXPECT_EQ(readFile(server->home() / "Other" / "2026-01-02-03-04-05-SN1" / name), "content");
+  ASSERT_TRUE(UpLoadFiles::UploadFiles("//Other//2026-01-02-03-04-05-SN1//", file.string(), "second.txt", progress, done));
+  EXPECT_TRUE(fs::exists(server->home() / "Other" / "2026-01-02-03-04-05-SN1" / "second.txt"));
+  EXPECT_FALSE(fs::exists("/Other")) << "a doubled slash is not the server's root folder";
+}
+
+TEST_F(FtpUploadTest, LineBreaksAndParentFoldersInPathsAreRefusedBeforeAnythingIsSent) {
+  const fs::path file = local("plain.txt", "content");
+  clearLog();
+  EXPECT_FALSE(UpLoadFiles::MakeDir("x\r\nDELE victim"));
+  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "y\nRMD victim"));
+  EXPECT_TRUE(errorLogged("Error occurred while creating folder: "));
+  EXPECT_FALSE(UpLoadFiles::MakeDir("../escape"));
+  EXPECT_THROW(UpLoadFiles::UploadFiles("ok/", file.string(), std::string("z") + '\0' + "x", progress, done),
+               std::exception);
+  EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("victim\r\nDELE other"));
+
+  const std::string protocol = server->protocolLog();
+  EXPECT_EQ(protocol.find("DELE"), std::string::npos);
+  EXPECT_EQ(protocol.find("RMD"), std::string::npos);
+  EXPECT_FALSE(fs::exists(server->home().parent_path() / "escape"));
+  EXPECT_FALSE(fs::exists(server->home() / "ok" / "z"));
+}
+
+TEST_F(FtpUploadTest, FolderChecksDoNotTrustAListingOfAMissingFolder) {
+  const std::string root = server->rootUrl();
+  // vsftpd answers "LIST missing" with 150 and 226; the check must still see it as missing.
+  EXPECT_FALSE(UpLoadFiles::DirectoryIsExist(root + "missing/"));
+  EXPECT_FALSE(UpLoadFiles::GetFileList(root + "missing/").has_value());
+  fs::create_directories(server->home() / "empty");
+  EXPECT_TRUE(UpLoadFiles::DirectoryIsExist(root + "empty/"));
+  EXPECT_EQ(UpLoadFiles::GetFileList(root + "empty/"), std::vector<std::string>{""});
+  writeFile(server->home() / "full" / "one.txt", "1");
+  writeFile(server->home() / "full" / "two.txt", "22");
+  const auto lines = UpLoadFiles::GetFileList(root + "full//");
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_EQ(lines->size(), 3u);
+  EXPECT_NE((*lines)[0].find("one.txt"), std::string::npos);
+  EXPECT_EQ((*lines)[0].find('\r'), std::string::npos);
+  EXPECT_EQ(lines->back(), "");
+  // A file is not a folder.
+  EXPECT_FALSE(UpLoadFiles::DirectoryIsExist(root + "full/one.txt"));
+}
+
+TEST_F(FtpUploadTest, MakingFoldersThatAreThereOrCannotBeMade) {
+  clearLog();
+  EXPECT_TRUE(UpLoadFiles::MakeDir("made"));
+  EXPECT_TRUE(fs::is_directory(server->home() / "made"));
+  EXPECT_FALSE(loggedContains("已存在"));
+  EXPECT_TRUE(UpLoadFiles::MakeDir("made/"));
+  EXPECT_TRUE(loggedContains("已存在", engine::LogType::Info));
+
+  clearLog();
+  // 550 for a folder that is there and for one whose parent is missing: false, no log line.
+  EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "made"));
+  EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "nowhere/child"));
+  EXPECT_FALSE(errorLogged("FTP error"));
+  // MakeDir makes one level only and says why it could not.
+  EXPECT_FALSE(UpLoadFiles::MakeDir("nowhere/child"));
+  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("550"));
+  EXPECT_FALSE(fs::exists(server->home() / "nowhere"));
+}
+
+TEST_F(FtpUploadTest, TheRootNotSetYetMakesEveryRequestFail) {
+  UpLoadFiles::FTPCONSTR.set("");
+  const fs::path file = local("plain.txt", "content");
+  clearLog();
+  EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Other"));
+  EXPECT_TRUE(errorLogged("Error occurred while creating folder: "));
+  EXPECT_FALSE(UpLoadFiles::UploadFiles("Other/T/", file.string(), "plain.txt", progress, done));
+  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_FALSE(done);
+  EXPECT_EQ(UpLoadFiles::GetFileSize("/plain.txt"), 0);
+}
+
+TEST_F(FtpUploadTest, TheDefaultLoginWithAnEmptyPasswordWorks) {
+  UpLoadFiles::FTPUSERNAME.set(server->openUser());
+  UpLoadFiles::FTPPASSWORD.set("");
+  const fs::path file = local("plain.txt", "content");
+  ASSERT_TRUE(UpLoadFiles::UploadFiles("Other/", file.string(), "plain.txt", progress, done));
+  EXPECT_EQ(readFile(server->openHome() / "Other" / "plain.txt"), "content");
+}
+
+TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
+  struct Row {
+    std::string name;
+    std::function<void()> arrange;
+    std::string folder;
+    bool sent;
+    std::string logged;  // an error-level line holding this, or empty for none
+  };
+  const std::string bytes = allByteValues(100000);
+  const Row rows[] = {
+      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot download due to: {0}"},
+      {"wrong password", [&] { UpLoadFiles::FTPPASSWORD.set("not-" + server->password()); }, "Task/T2/", false,
+       "530"},
+      {"folder already there",
+       [&] { server->putUserFile("Task/T3/earlier.txt", "earlier"); }, "Task/T3/", true, ""},
+      {"STOR refused",
+       [&] {
+         // The login's user may list this folder but not write into it.
+         fs::create_directories(server->home() / "locked");
+         chmod((server->home() / "locked").c_str(), 0755);
+       },
+       "locked/", false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server->start();
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    const fs::path file = local("upload.bin", bytes);
+    server->makeUserFolder("Task");
+    row.arrange();
+    clearLog();
+    const bool sent = UpLoadFiles::UploadFiles(row.folder, file.string(), "upload.bin", progress, done);
+    EXPECT_EQ(sent, row.sent);
+    EXPECT_EQ(done.load(), row.sent);
+    EXPECT_TRUE(readFile(file) == bytes) << "the local file is untouched";
+    const fs::path arrived = server->home() / row.folder / "upload.bin";
+    if (row.sent) {
+      EXPECT_TRUE(readFile(arrived) == bytes);
+      EXPECT_EQ(readFile(server->home() / row.folder / "earlier.txt"), "earlier");
+      EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", row.folder)) << "already there";
+      EXPECT_FALSE(errorLogged("FTP error"));
+    } else {
+      EXPECT_FALSE(fs::exists(arrived));
+      EXPECT_FALSE(errorLogged("Finish"));
+    }
+    if (!row.logged.empty()) {
+      EXPECT_TRUE(errorLogged(row.logged));
+    }
+    EXPECT_FALSE(secretLogged());
+  }
+}
+
+TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
+  const std::string bytes = allByteValues(70000);
+  server->putUserFile("files/testFTP.txt", bytes);
+  server->putUserFile("files/empty.txt", "");
+  const fs::path into = temp_ / "downloads";
+  fs::create_directories(into);
+  writeFile(into / "testFTP.txt", "stale");
+
+  ASSERT_TRUE(UpLoadFiles::Download("/files\\testFTP.txt", into.string(), "remote/testFTP.txt"));
+  EXPECT_TRUE(readFile(into / "testFTP.txt") == bytes);
+  EXPECT_FLOAT_EQ(UpLoadFiles::downloadProgress, 100.0f);
+  ASSERT_TRUE(UpLoadFiles::Download("files/empty.txt", "我的电脑\\" + into.string(), "empty.txt"));
+  EXPECT_TRUE(fs::exists(into / "empty.txt"));
+  EXPECT_EQ(fs::file_size(into / "empty.txt"), 0u);
+
+  clearLog();
+  writeFile(into / "gone.txt", "old copy");
+  EXPECT_FALSE(UpLoadFiles::Download("files/gone.txt", into.string(), "gone.txt"));
+  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_FALSE(fs::exists(into / "gone.txt"));
+
+  const std::string root = server->rootUrl();
+  EXPECT_EQ(UpLoadFiles::GetFileSize(root + "files/testFTP.txt"), 70000);
+  clearLog();
+  EXPECT_EQ(UpLoadFiles::GetFileSize(root + "files/gone.txt"), 0);
+  EXPECT_TRUE(errorLogged("")) << "a failed size request is logged";
+
+  EXPECT_TRUE(UpLoadFiles::DeleteFtpFile("/files/testFTP.txt"));
+  EXPECT_FALSE(fs::exists(server->home() / "files" / "testFTP.txt"));
+  EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("/files/testFTP.txt"));
+}
+
+class FtpThrottledThreaded : public FtpUploadTest {
+ protected:
+  VsftpdServer::Options options() override { return {256 * 1024}; }
+};
+
+TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHanging) {
+  const std::string bytes = randomBytes(24 * 1024 * 1024, 3);
+  const fs::path file = local("CameraRecord.mp4", bytes);
+  server->makeUserFolder("Task");
+  auto upload = std::async(std::launch::async, [&] {
+    return UpLoadFiles::UploadFiles("Task/T/", file.string(), "CameraRecord.mp4", progress, done);
+  });
+  // Wait until the throttled transfer is under way on the server's side.
+  const fs::path arrived = server->home() / "Task" / "T" / "CameraRecord.mp4";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && (!fs::exists(arrived) || fs::file_size(arrived) < 256 * 1024))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(arrived));
+  const auto killedAt = std::chrono::steady_clock::now();
+  server->stop();
+  ASSERT_EQ(upload.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(12));
+  EXPECT_FALSE(upload.get());
+  EXPECT_FALSE(done);
+  EXPECT_GT(progress.load(), 0.0f);
+  EXPECT_LT(progress.load(), 100.0f) << "the percentage reached stays";
+  EXPECT_LT(fs::file_size(arrived), bytes.size());
+  EXPECT_TRUE(readFile(file) == bytes);
+  EXPECT_FALSE(errorLogged("Finish"));
+}
+
+}  // namespace
