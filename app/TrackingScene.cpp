@@ -1,7 +1,260 @@
+// The tracking part of the scene: the state every record carries, the robot console, the camera
+// adapter whose capture size the sampler reads, the preview rig, the UDP sender and the tick.
+//
+//   Canvas/TrackerSetting                   TrackerSetting, with HeadTog, ControllerTog,
+//                                           HandTrackingTog, HighAccuracy
+//   Canvas/OpenConsole                      shows the robot console
+//   Canvas/Console                          the robot console's panel, with Robot_Console
+//   Canvas/Console/CloseConsole             hides it
+//   Canvas/Console/IP, .../Port             the receiver's address and port (input fields)
+//   Canvas/Console/Connect, .../Disconnect  start and stop the stream (one shown at a time)
+//   Canvas/Console/Adam_U, .../Adam_Pro     the robot model
+//   Canvas/Console/BodyTracker, .../MotionTracker
+//                                           the tracking mode
+//   Canvas/Console/HandTrackOpen, .../HandTrackClose, JoyStickOpen, JoyStickClose,
+//     RobotVirtualOpen, RobotVirtualClose, BoneVirtualOpen, BoneVirtualClose, PosePreviewOpen,
+//     PosePreviewClose                      the five switches, each a pair of buttons
+//   Canvas/Console/Masks/Mask0..Mask7       covers over parts of the panel (joystick switch)
+//   Canvas/Console/TrackerMapping           opens the mapping panel
+//   Canvas/Console/TrackerMappingPanel      the mapping panel (hidden until opened)
+//     .../Close                             closes it
+//     .../List/Content/Row0, Row1, ...      one row per tracker: SN (text), Bone (dropdown)
+//     .../RowTemplate                       the row template (inactive)
+//   Canvas/PosePreview                      the pose-preview image
+//   EnterpriseAPI_RGB                       the colour camera adapter, with its overlay layer
+//   PreviewTracker                          the preview rig: Trackers (every marker: Head,
+//                                           BodyModel/Body/Joint0..23, Lines, MotionModel/
+//                                           Tracker0..2, LeftHand/RightHand/Joint0..25,
+//                                           LeftController, RightController), BodyCamera, BodyIK
+//                                           (the avatar's targets, CCDIKtoBone)
+//   Robots/Adam_U, Robots/Adam_Pro          the virtual robot models
+//   UDPJsonSender                           the stream's sender
+//   RecordRGBMP4                            the 60 Hz tick, with the sampler
+#include <fmt/format.h>
+
 #include "app/SceneParts.h"
+#include "engine/Engine.h"
+#include "engine/panels/Button.h"
+#include "engine/panels/Dropdown.h"
+#include "engine/panels/Image.h"
+#include "engine/panels/InputField.h"
+#include "engine/panels/ScrollView.h"
+#include "engine/panels/Text.h"
+#include "engine/panels/Toggle.h"
+#include "platform/HXR_CompositionLayer.h"
+#include "platform/HeadsetBackend.h"
+#include "tracking/CCDIKtoBone.h"
+#include "tracking/EnterpriseAPI_RGB.h"
+#include "tracking/Outline.h"
+#include "tracking/PreviewTracker.h"
+#include "tracking/RecordRGBMP4.h"
+#include "tracking/Robot_Console.h"
+#include "tracking/TrackerMappingItem.h"
+#include "tracking/TrackerSetting.h"
+#include "tracking/UDPJsonSender.h"
+
+using namespace engine;
 
 namespace SceneParts {
 
-void buildTracking(engine::Scene& /*scene*/, const AppOptions& /*options*/) {}
+namespace {
+
+// The serials of the trackers the preview shows markers for.
+constexpr const char* kTrackerSerials[] = {"T0001", "T0002", "T0003"};
+
+Ref<Button> button(Scene& scene, const char* name, SceneObject& parent, bool shown = true) {
+  SceneObject& object = scene.create(name, &parent);
+  auto& b = object.addComponent<Button>();
+  object.setActive(shown);
+  return Ref<Button>(&b);
+}
+
+Ref<Button> outlinedButton(Scene& scene, const char* name, SceneObject& parent) {
+  Ref<Button> b = button(scene, name, parent);
+  b->object().addComponent<Outline>().setEnabled(false);
+  return b;
+}
+
+void buildTrackerSetting(Scene& scene, SceneObject* canvas) {
+  SceneObject& trackerPanel = scene.create("TrackerSetting", canvas);
+  auto toggle = [&](const char* name) {
+    SceneObject& row = scene.create(name, &trackerPanel);
+    return Ref<Toggle>(&row.addComponent<Toggle>());
+  };
+  const Ref<Toggle> head = toggle("HeadTog");
+  const Ref<Toggle> controller = toggle("ControllerTog");
+  const Ref<Toggle> hands = toggle("HandTrackingTog");
+  const Ref<Toggle> accuracy = toggle("HighAccuracy");
+  auto& trackerSetting = trackerPanel.addComponent<TrackerSetting>();
+  trackerSetting.HeadTog = head;
+  trackerSetting.ControllerTog = controller;
+  trackerSetting.HandTrackingTog = hands;
+  trackerSetting.HighAccuracy = accuracy;
+}
+
+// The rig's markers and the avatar's targets; the console shows and hides parts of them.
+struct Preview {
+  SceneObject* rig = nullptr;
+  SceneObject* markers = nullptr;
+  SceneObject* bodyModel = nullptr;
+  SceneObject* lines = nullptr;
+  SceneObject* motionModel = nullptr;
+  SceneObject* bodyIK = nullptr;
+  SceneObject* leftHand = nullptr;
+  SceneObject* rightHand = nullptr;
+  SceneObject* adamU = nullptr;
+  SceneObject* adamPro = nullptr;
+};
+
+Preview buildPreview(Scene& scene) {
+  Preview p;
+  SceneObject& rig = scene.create("PreviewTracker");
+  p.rig = &rig;
+  SceneObject& markers = scene.create("Trackers", &rig);
+  p.markers = &markers;
+  SceneObject& head = scene.create("Head", &markers);
+  p.bodyModel = &scene.create("BodyModel", &markers);
+  SceneObject& body = scene.create("Body", p.bodyModel);
+  for (int i = 0; i < TrackingFrameCache::kBodyCapacity; ++i) scene.create(fmt::format("Joint{}", i), &body);
+  p.lines = &scene.create("Lines", &markers);
+  p.motionModel = &scene.create("MotionModel", &markers);
+  std::vector<MotionTrackingDic> motion;
+  for (int i = 0; i < 3; ++i) {
+    SceneObject& marker = scene.create(fmt::format("Tracker{}", i), p.motionModel);
+    // Shown by tracker discovery once the tracker is connected.
+    marker.setActive(false);
+    motion.push_back({std::to_string(i + 1), kTrackerSerials[i], Ref<SceneObject>(&marker)});
+  }
+  p.leftHand = &scene.create("LeftHand", &markers);
+  p.rightHand = &scene.create("RightHand", &markers);
+  for (int i = 0; i < TrackingFrameCache::kHandCapacity; ++i) {
+    scene.create(fmt::format("Joint{}", i), p.leftHand);
+    scene.create(fmt::format("Joint{}", i), p.rightHand);
+  }
+  // Hand tracking, and with it the hand markers, starts off; so does the marker switch.
+  p.leftHand->setActive(false);
+  p.rightHand->setActive(false);
+  SceneObject& leftController = scene.create("LeftController", &markers);
+  SceneObject& rightController = scene.create("RightController", &markers);
+  markers.setActive(false);
+  SceneObject& camera = scene.create("BodyCamera", &rig);
+  camera.transform().setPosition({0.0f, 1.2f, 0.0f});
+
+  SceneObject& bodyIK = scene.create("BodyIK", &rig);
+  p.bodyIK = &bodyIK;
+  auto& ik = bodyIK.addComponent<CCDIKtoBone>();
+  for (const char* name : {"Head", "Pelvis", "Spine", "Elbow_Left", "Elbow_Right", "Hand_Left", "Hand_Right",
+                           "Foot_Left", "Foot_Right", "Knee_Left", "Knee_Right"})
+    ik.boneMappings.push_back({name, Ref<SceneObject>(&scene.create(name, &bodyIK))});
+
+  auto& tracker = rig.addComponent<PreviewTracker>();
+  tracker.TrackerObj = &markers;
+  tracker.headTrans = &head;
+  tracker.bodyParent = &body;
+  tracker.handParent_left = p.leftHand;
+  tracker.handParent_right = p.rightHand;
+  tracker.motionSN = std::move(motion);
+  tracker.control_left = &leftController;
+  tracker.control_right = &rightController;
+  tracker.BodyCamera = &camera;
+
+  SceneObject& robots = scene.create("Robots");
+  p.adamU = &scene.create("Adam_U", &robots);
+  p.adamPro = &scene.create("Adam_Pro", &robots);
+  p.adamU->setActive(false);
+  p.adamPro->setActive(false);
+  return p;
+}
+
+void buildConsole(Scene& scene, SceneObject* canvas, const Preview& preview) {
+  const Ref<Button> open = button(scene, "OpenConsole", *canvas);
+  SceneObject& panel = scene.create("Console", canvas);
+  // The references are in place before the console is created: it attaches its handlers then.
+  panel.setActive(false);
+  auto& console = panel.addComponent<Robot_Console>();
+  console.AdamConsole = &panel;
+  console.OpenConsoleBtn = open;
+  console.CloseConsoleBtn = button(scene, "CloseConsole", panel);
+
+  // The fields start empty: Connect sends to what they show.
+  console.ipInputField = &scene.create("IP", &panel).addComponent<InputField>();
+  console.portInputField = &scene.create("Port", &panel).addComponent<InputField>();
+  console.Connect = button(scene, "Connect", panel);
+  console.Disconnect = button(scene, "Disconnect", panel, false);
+
+  console.adam_u_btn = outlinedButton(scene, "Adam_U", panel);
+  console.adam_pro_btn = outlinedButton(scene, "Adam_Pro", panel);
+  console.adam_u_obj = preview.adamU;
+  console.adam_pro_obj = preview.adamPro;
+  console.BodyTrackerBtn = outlinedButton(scene, "BodyTracker", panel);
+  console.MotionTrackerBtn = outlinedButton(scene, "MotionTracker", panel);
+
+  // Every switch starts off: its on button shows.
+  console.HandTrackOpenBtn = button(scene, "HandTrackOpen", panel);
+  console.HandTrackCloseBtn = button(scene, "HandTrackClose", panel, false);
+  console.JoyStickOpenBtn = button(scene, "JoyStickOpen", panel);
+  console.JoyStickCloseBtn = button(scene, "JoyStickClose", panel, false);
+  console.RobotVirtualOpenBtn = button(scene, "RobotVirtualOpen", panel);
+  console.RobotVirtualCloseBtn = button(scene, "RobotVirtualClose", panel, false);
+  console.BoneVirtualOpenBtn = button(scene, "BoneVirtualOpen", panel);
+  console.BoneVirtualCloseBtn = button(scene, "BoneVirtualClose", panel, false);
+  console.PosePreviewOpenBtn = button(scene, "PosePreviewOpen", panel);
+  console.PosePreviewCloseBtn = button(scene, "PosePreviewClose", panel, false);
+
+  SceneObject& masks = scene.create("Masks", &panel);
+  for (int i = 0; i < 8; ++i) console.MaskList.emplace_back(&scene.create(fmt::format("Mask{}", i), &masks));
+
+  console.TrackerMappingBtn = button(scene, "TrackerMapping", panel);
+  SceneObject& mapping = scene.create("TrackerMappingPanel", &panel);
+  console.TrackerMappingPanel = &mapping;
+  console.Close_MappingBtn = button(scene, "Close", mapping);
+  SceneObject& list = scene.create("List", &mapping);
+  SceneObject& content = scene.create("Content", &list);
+  list.addComponent<ScrollView>().setContent(&content);
+  console.MappingContent = &content;
+  SceneObject& rowTemplate = scene.create("RowTemplate", &mapping);
+  rowTemplate.setActive(false);
+  auto& row = rowTemplate.addComponent<TrackerMappingItem>();
+  row.SNtext = &scene.create("SN", &rowTemplate).addComponent<Text>();
+  row.dropdown = &scene.create("Bone", &rowTemplate).addComponent<Dropdown>();
+  console.MappingRowTemplate = &row;
+  mapping.setActive(false);
+
+  SceneObject& posePreview = scene.create("PosePreview", canvas);
+  posePreview.addComponent<Image>();
+  posePreview.setActive(false);
+  console.PosePreviewImage = &posePreview;
+
+  console.BodyModelObj = preview.bodyModel;
+  console.LineModelObj = preview.lines;
+  console.MotionModelObj = preview.motionModel;
+  console.BodyIKModelObj = preview.bodyIK;
+
+  panel.setActive(true);
+}
+
+}  // namespace
+
+void buildTracking(Scene& scene, const AppOptions& /*options*/) {
+  SceneObject* canvas = scene.find("Canvas");
+
+  // The vendor's per-frame step raises the tracker events at the start of every frame.
+  HeadsetBackend::attachToFrameLoop(Engine::current());
+
+  // The state every record carries comes first, so that it is in place before the first tick.
+  buildTrackerSetting(scene, canvas);
+  // The rig before the console: the console's switches reach its markers.
+  const Preview preview = buildPreview(scene);
+  buildConsole(scene, canvas, preview);
+  // The sampler reads the camera's capture size at the first tick; one adapter owns the camera.
+  if (!scene.findComponent<EnterpriseAPI_RGB>(true)) {
+    SceneObject& cameraObject = scene.create("EnterpriseAPI_RGB");
+    cameraObject.addComponent<HXR_CompositionLayer>();
+    cameraObject.addComponent<EnterpriseAPI_RGB>();
+  }
+
+  scene.create("UDPJsonSender").addComponent<UDPJsonSender>();
+  scene.create("RecordRGBMP4").addComponent<RecordRGBMP4>();
+}
 
 }  // namespace SceneParts

@@ -1,0 +1,219 @@
+// One tracking record, three ways, for the three record shapes:
+//   WriteJsonDirect        the record encoder itself;
+//   NlohmannOrderedJson    the same record built as an nlohmann::ordered_json tree and dumped, its
+//                          pose texts formatted from the floats;
+//   ToCharsFloor           the floor: the same numbers formatted with std::to_chars (shortest) and
+//                          the text between them copied, with nothing else to decide.
+// Goals: the worst record within 1.5x of its floor and at least 5x faster than the nlohmann build.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/TrackingBenchScene.h"
+
+using bench_support::RecordKind;
+using bench_support::TrackingBenchScene;
+
+namespace {
+
+TrackingBenchScene& scene() {
+  static TrackingBenchScene s;
+  return s;
+}
+
+std::string encoded(RecordKind kind) {
+  scene().prepare(kind);
+  std::string text;
+  text.reserve(65536);
+  scene().sampler->WriteJsonDirect(text, 123456);
+  return text;
+}
+
+// ---- the floor: the record split once into copied text and numbers of their kind
+
+struct Piece {
+  enum Kind { Text, Float, Double, Integer } kind;
+  std::string_view text;  // Text
+  float f = 0;
+  double d = 0;
+  long long i = 0;
+};
+
+struct Split {
+  std::string record;
+  std::vector<Piece> pieces;
+};
+
+Split split(const std::string& record) {
+  Split s{record, {}};
+  const std::string& r = s.record;
+  std::size_t textStart = 0;
+  bool inString = false;
+  std::string key;
+  for (std::size_t i = 0; i < r.size();) {
+    const char c = r[i];
+    const char prev = i > 0 ? r[i - 1] : '\0';
+    const bool startsNumber = (c == '-' || (c >= '0' && c <= '9')) &&
+                              (inString ? (prev == '"' || prev == ',') : (prev == ':' || prev == ',' || prev == '['));
+    const bool poseString = inString && (key == "pos" || key == "rot");
+    if (startsNumber && (!inString || poseString)) {
+      std::size_t end = i + 1;
+      while (end < r.size() && std::string_view("0123456789.-+E").find(r[end]) != std::string_view::npos) ++end;
+      const std::string token = r.substr(i, end - i);
+      s.pieces.push_back({Piece::Text, std::string_view(r).substr(textStart, i - textStart)});
+      const bool integral = token.find_first_of(".E") == std::string::npos;
+      if (key == "predictTime") {
+        s.pieces.push_back({Piece::Double, {}, 0, std::strtod(token.c_str(), nullptr)});
+      } else if (!inString && integral &&
+                 (key == "frameSeq" || key == "isActive" || key == "count" || key == "Input" || key == "timeStampNs")) {
+        s.pieces.push_back({Piece::Integer, {}, 0, 0, std::strtoll(token.c_str(), nullptr, 10)});
+      } else {
+        s.pieces.push_back({Piece::Float, {}, std::strtof(token.c_str(), nullptr)});
+      }
+      textStart = end;
+      i = end;
+      continue;
+    }
+    if (c == '"') {
+      if (!inString) {
+        const std::size_t close = r.find('"', i + 1);
+        if (close + 1 < r.size() && r[close + 1] == ':') key = r.substr(i + 1, close - i - 1);
+      }
+      inString = !inString;
+    }
+    ++i;
+  }
+  s.pieces.push_back({Piece::Text, std::string_view(r).substr(textStart)});
+  return s;
+}
+
+void floorEncode(const Split& s, std::string& out) {
+  char buf[64];
+  for (const Piece& p : s.pieces) {
+    switch (p.kind) {
+      case Piece::Text: out.append(p.text); break;
+      case Piece::Float: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.f).ptr); break;
+      case Piece::Double: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.d).ptr); break;
+      case Piece::Integer: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.i).ptr); break;
+    }
+  }
+}
+
+// ---- the nlohmann build: the parsed record as the shape, rebuilt node by node each time
+
+struct Shape {
+  nlohmann::ordered_json tree;
+  std::vector<std::vector<float>> poses;  // the components of every pose text, in walk order
+};
+
+void collectPoses(const nlohmann::ordered_json& j, std::vector<std::vector<float>>& poses) {
+  if (j.is_object()) {
+    for (const auto& [k, v] : j.items()) {
+      if ((k == "pos" || k == "rot") && v.is_string()) {
+        std::vector<float> parts;
+        const std::string text = v.get<std::string>();
+        for (std::size_t at = 0; at <= text.size();) {
+          const std::size_t comma = std::min(text.find(',', at), text.size());
+          parts.push_back(std::strtof(text.substr(at, comma - at).c_str(), nullptr));
+          at = comma + 1;
+        }
+        poses.push_back(parts);
+      } else {
+        collectPoses(v, poses);
+      }
+    }
+  } else if (j.is_array()) {
+    for (const auto& v : j) collectPoses(v, poses);
+  }
+}
+
+nlohmann::ordered_json rebuild(const nlohmann::ordered_json& j, const std::vector<std::vector<float>>& poses,
+                               std::size_t& pose) {
+  if (j.is_object()) {
+    nlohmann::ordered_json o = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : j.items()) {
+      if ((k == "pos" || k == "rot") && v.is_string()) {
+        std::string text;
+        char buf[32];
+        for (std::size_t c = 0; c < poses[pose].size(); ++c) {
+          if (c > 0) text += ',';
+          text.append(buf, std::to_chars(buf, buf + sizeof buf, poses[pose][c]).ptr);
+        }
+        ++pose;
+        o[k] = std::move(text);
+      } else {
+        o[k] = rebuild(v, poses, pose);
+      }
+    }
+    return o;
+  }
+  if (j.is_array()) {
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const auto& v : j) a.push_back(rebuild(v, poses, pose));
+    return a;
+  }
+  if (j.is_number_float()) return static_cast<float>(j.get<double>());
+  return j;
+}
+
+void BM_WriteJsonDirect(benchmark::State& state) {
+  const auto kind = static_cast<RecordKind>(state.range(0));
+  scene().prepare(kind);
+  std::string builder;
+  builder.reserve(65536);
+  std::int32_t seq = 0;
+  for (auto _ : state) {
+    builder.clear();
+    scene().sampler->WriteJsonDirect(builder, seq++);
+    benchmark::DoNotOptimize(builder.data());
+  }
+  state.SetLabel(bench_support::kindName(kind));
+  state.counters["bytes"] = static_cast<double>(builder.size());
+}
+
+void BM_NlohmannOrderedJson(benchmark::State& state) {
+  const auto kind = static_cast<RecordKind>(state.range(0));
+  Shape shape{nlohmann::ordered_json::parse(encoded(kind)), {}};
+  collectPoses(shape.tree, shape.poses);
+  std::string text;
+  for (auto _ : state) {
+    std::size_t pose = 0;
+    const nlohmann::ordered_json record = rebuild(shape.tree, shape.poses, pose);
+    text = record.dump();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetLabel(bench_support::kindName(kind));
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+
+void BM_ToCharsFloor(benchmark::State& state) {
+  const auto kind = static_cast<RecordKind>(state.range(0));
+  const Split s = split(encoded(kind));
+  std::string builder;
+  builder.reserve(65536);
+  for (auto _ : state) {
+    builder.clear();
+    floorEncode(s, builder);
+    benchmark::DoNotOptimize(builder.data());
+  }
+  state.SetLabel(bench_support::kindName(kind));
+  state.counters["bytes"] = static_cast<double>(builder.size());
+}
+
+void kinds(benchmark::internal::Benchmark* b) {
+  for (RecordKind k : {RecordKind::Base, RecordKind::Motion10, RecordKind::BodyHands}) b->Arg(static_cast<int>(k));
+}
+
+}  // namespace
+
+BENCHMARK(BM_WriteJsonDirect)->Apply(kinds);
+BENCHMARK(BM_NlohmannOrderedJson)->Apply(kinds);
+BENCHMARK(BM_ToCharsFloor)->Apply(kinds);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,11 @@
+#include "platform/HXR_HandTracking.h"
+
+#include "platform/HeadsetBackend.h"
+
+hxr::ActiveInputDevice HXR_HandTracking::GetActiveInputDevice() {
+  return HeadsetBackend::current().activeInputDevice();
+}
+
+bool HXR_HandTracking::GetJointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) {
+  return HeadsetBackend::current().jointLocations(hand, locations);
+}

@@ -1,0 +1,107 @@
+#include "tracking/PreviewTracker.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/Log.h"
+#include "engine/Transform.h"
+#include "tracking/TrackingData.h"
+
+PreviewTracker* PreviewTracker::Ins = nullptr;
+
+namespace {
+
+void childrenOf(const engine::Ref<engine::SceneObject>& parent, PreviewTracker::NodeList& out) {
+  out.clear();
+  if (const engine::SceneObject* p = parent.get())
+    for (engine::Transform* child : p->transform().children()) out.emplace_back(&child->object());
+}
+
+// Markers 0..n-1 take the first n cached poses, n bounded by the sample's count, the markers and
+// the cache's capacity.
+template <std::size_t N>
+void pose(const PreviewTracker::NodeList& markers, std::int32_t count, const std::array<engine::Vector3, N>& positions,
+          const std::array<engine::Quaternion, N>& rotations) {
+  const std::size_t n = std::min({static_cast<std::size_t>(std::max(count, 0)), markers.size(), N});
+  for (std::size_t i = 0; i < n; ++i)
+    if (engine::SceneObject* marker = markers[i].get()) marker->transform().setPositionAndRotation(positions[i], rotations[i]);
+}
+
+}  // namespace
+
+PreviewTracker::PreviewTracker()
+    : bodyDic{{0, "pelvis"},      {1, "l-hip"},      {2, "r-hip"},       {3, "spine-01"},   {4, "l-knee"},
+              {5, "r-knee"},      {6, "spine-02"},   {7, "l-ankle"},     {8, "r-ankle"},    {9, "spine-03"},
+              {10, "l-foot"},     {11, "r-foot"},    {12, "neck"},       {13, "l-collar"},  {14, "r-collar"},
+              {15, "head"},       {16, "l-shoulder"}, {17, "r-shoulder"}, {18, "l-elbow"},   {19, "r-elbow"},
+              {20, "l-wrist"},    {21, "r-wrist"},   {22, "l-hand"},     {23, "r-hand"}} {}
+
+void PreviewTracker::onCreated() { Ins = this; }
+
+const std::string& PreviewTracker::GetBone(std::int32_t index) const {
+  static const std::string none;
+  const auto it = bodyDic.find(index);
+  return it == bodyDic.end() ? none : it->second;
+}
+
+void PreviewTracker::onStart() {
+  childrenOf(bodyParent, bodyObj);
+  childrenOf(handParent_left, handObj_left);
+  childrenOf(handParent_right, handObj_right);
+}
+
+void PreviewTracker::onAfterFrame() { MirrorLive(); }
+
+void PreviewTracker::MirrorLive() {
+  const TrackingFrameCache& cache = Robot::TrackingData::FrameCache;
+
+  if (cache.HeadValid)
+    if (engine::SceneObject* head = headTrans.get())
+      head->transform().setPositionAndRotation(cache.HeadPosition, cache.HeadRotation);
+
+  if (cache.BodyValid) {
+    pose(bodyObj, cache.BodyJointCount, cache.BodyPositions, cache.BodyRotations);
+    // The avatar and the camera follow all markers, also those this sample left where they were.
+    if (CCDIKtoBone::Ins) {
+      CCDIKtoBone::Ins->SetBodyRotation(bodyObj);
+    } else if (!noAvatarLogged_) {
+      engine::Log::warning("[PreviewTracker] no CCDIKtoBone in the scene: the avatar does not follow the body");
+      noAvatarLogged_ = true;
+    }
+    engine::SceneObject* camera = BodyCamera.get();
+    const engine::SceneObject* pelvis = bodyObj.empty() ? nullptr : bodyObj[0].get();
+    if (camera && pelvis) {
+      const engine::Vector3 p = pelvis->transform().position();
+      camera->transform().setPosition({p.x, camera->transform().position().y, p.z});
+    }
+  }
+
+  if (cache.LeftHandValid) pose(handObj_left, cache.LeftHandJointCount, cache.LeftHandPositions, cache.LeftHandRotations);
+  if (cache.RightHandValid)
+    pose(handObj_right, cache.RightHandJointCount, cache.RightHandPositions, cache.RightHandRotations);
+
+  if (cache.MotionValid) {
+    const std::int32_t n = std::min(cache.MotionJointCount, TrackingFrameCache::kMotionCapacity);
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::string& serial = cache.MotionSNs[static_cast<std::size_t>(i)];
+      const auto entry = std::find_if(motionSN.begin(), motionSN.end(),
+                                      [&](const MotionTrackingDic& e) { return e.SN == serial; });
+      if (entry == motionSN.end()) continue;
+      if (engine::SceneObject* marker = entry->motionObj.get())
+        marker->transform().setPositionAndRotation(cache.MotionPositions[static_cast<std::size_t>(i)],
+                                                   cache.MotionRotations[static_cast<std::size_t>(i)]);
+    }
+  }
+
+  if (!cache.ControllerValid) return;
+  // The controller models are modelled a quarter turn off the tracked pose, about their own x axis.
+  const engine::Quaternion turn = engine::Quaternion::fromAngleAxis(-90.0f, engine::Vector3::right());
+  if (engine::SceneObject* left = control_left.get())
+    left->transform().setPositionAndRotation(cache.LeftControllerPosition, cache.LeftControllerRotation * turn);
+  if (engine::SceneObject* right = control_right.get())
+    right->transform().setPositionAndRotation(cache.RightControllerPosition, cache.RightControllerRotation * turn);
+}
+
+void PreviewTracker::onDestroyed() {
+  if (Ins == this) Ins = nullptr;
+}
