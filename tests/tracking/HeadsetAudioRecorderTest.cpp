@@ -1,0 +1,290 @@
+// The WAV recorder: the file format byte for byte, read back by another reader, the capture ring
+// across a wrap, and the start and stop paths, with the microphone stand-in on the engine's clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "engine/Paths.h"
+#include "platform/Microphone.h"
+#include "platform/RuntimePermissions.h"
+#include "storage/FTPManager.h"
+#include "tests/support/EngineFixture.h"
+#include "tracking/HeadsetAudioRecorder.h"
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+std::int16_t s16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::int16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// A sawtooth whose period (a prime number of samples) does not divide any whole number of
+// seconds, so a shift of whole seconds changes every sample.
+class SawtoothSource : public MicrophoneSource {
+ public:
+  static constexpr std::int64_t kPeriod = 65521;
+  static float at(std::int64_t index) {
+    return static_cast<float>(index % kPeriod) / static_cast<float>(kPeriod) * 2.0f - 1.0f;
+  }
+  float sample(std::int64_t index, int) override { return at(index); }
+};
+
+// Stored as the WAV keeps it: clamped, scaled by 32767, truncated toward zero.
+std::int16_t stored(float v) { return static_cast<std::int16_t>(v * 32767.0f); }
+
+class HeadsetAudioRecorderTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    Microphone::reset();
+    RuntimePermissions::reset();
+    descriptor = &scene().create("FTPManager").addComponent<FTPManager>();
+    recorder = &scene().create("AudioRecorder").addComponent<HeadsetAudioRecorder>();
+  }
+  void TearDown() override {
+    Microphone::reset();
+    RuntimePermissions::reset();
+    EngineFixture::TearDown();
+  }
+  // What the tracking recording does at its start: a folder, named in the descriptor.
+  std::filesystem::path makeRecordingFolder(const std::string& time = "2025-03-07-14-05-09") {
+    descriptor->TimeFolder = time;
+    descriptor->FolderPath = "/sdcard/Download/Other/" + time + "-SN1/";
+    const auto folder = engine::Paths::onStorage(descriptor->FolderPath);
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  // Starts and lets the first samples arrive.
+  void startRecording() {
+    recorder->StartRecording();
+    frames(1);
+    ASSERT_TRUE(recorder->isRecording);
+  }
+
+  FTPManager* descriptor = nullptr;
+  HeadsetAudioRecorder* recorder = nullptr;
+};
+
+}  // namespace
+
+TEST(HeadsetAudioRecorderWav, HeaderAndSamplesAreExactlyTheFormat) {
+  testing_support::TempDir dir;
+  const auto file = dir / "a.wav";
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> in = {0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 2.0f, -2.0f, nan, inf, -inf, 0.25f, 1e-9f, -0.99999f, 99.0f};
+  const std::vector<std::int16_t> want = {0, 32767, -32767, 16383, -16383, 32767, -32767, 0, 32767, -32767, 8191, 0, -32766, 32767};
+  // The last sample is not asked for: only sampleCount samples go into the file.
+  HeadsetAudioRecorder::SaveWAV(file.string(), in, static_cast<int>(in.size() - 1));
+  const auto b = bytesOf(file);
+  const std::size_t n = in.size() - 1;
+  ASSERT_EQ(b.size(), 44 + 2 * n);
+  const std::uint8_t header[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                 16,  0,   0,   0,   1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,
+                                 2,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+  for (std::size_t i = 0; i < 44; ++i) {
+    if (i == 4 || i == 40) continue;  // the sizes, checked below
+    EXPECT_EQ(b[i], header[i]) << "header byte " << i;
+  }
+  EXPECT_EQ(u32(b, 4), 36 + 2 * n);
+  EXPECT_EQ(u32(b, 40), 2 * n);
+  for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(s16(b, 44 + 2 * i), want[i]) << "sample " << i << " = " << in[i];
+
+  EXPECT_THROW(HeadsetAudioRecorder::SaveWAV(file.string(), in, 100), std::invalid_argument);
+  EXPECT_THROW(HeadsetAudioRecorder::SaveWAV((dir / "no" / "such" / "x.wav").string(), in, 1), std::exception);
+}
+
+TEST_F(HeadsetAudioRecorderTest, RecordsIntoTheRecordingFolderAndAnotherReaderAgrees) {
+  const auto folder = makeRecordingFolder();
+  recorder->StartRecording();
+  EXPECT_EQ(descriptor->voiceFile, "AudioRecord_2025-03-07-14-05-09.wav");
+  EXPECT_EQ(descriptor->voiceFilePath, "/sdcard/Download/Other/2025-03-07-14-05-09-SN1/AudioRecord_2025-03-07-14-05-09.wav");
+  // The start returns at once; the first samples arrive with the next frame.
+  EXPECT_FALSE(recorder->isRecording);
+  EXPECT_TRUE(recorder->isStarting());
+  frames(1, 0.5);
+  ASSERT_TRUE(recorder->isRecording);
+  EXPECT_TRUE(loggedContains("录音已开始", engine::LogType::Info));
+  frames(4, 0.5);  // 2.5 s in all
+
+  const std::string saved = recorder->StopRecordingAndSave();
+  EXPECT_EQ(saved, descriptor->voiceFilePath);
+  EXPECT_FALSE(recorder->isRecording);
+  EXPECT_TRUE(loggedContains("录制样本数: 110250", engine::LogType::Info));
+  const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
+  ASSERT_EQ(std::filesystem::file_size(file), 44u + 2u * 110250u);
+
+  const std::string command =
+      "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+      "print(w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes(), w.getcomptype())\" '" +
+      file.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[128] = {};
+  ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_STREQ(line, "44100 1 2 110250 NONE\n");
+}
+
+TEST_F(HeadsetAudioRecorderTest, ARecordingLongerThanTheRingKeepsItsLastTenMinutesInOrder) {
+  Microphone::setSource(std::make_shared<SawtoothSource>());
+  const auto folder = makeRecordingFolder();
+  recorder->StartRecording();
+  // 630 s of frames pass in no time: 10 min 30 s after the start.
+  frames(1260, 0.5);
+  ASSERT_TRUE(recorder->isRecording);
+  const std::string saved = recorder->StopRecordingAndSave();
+  ASSERT_FALSE(saved.empty());
+
+  const auto b = bytesOf(folder / "AudioRecord_2025-03-07-14-05-09.wav");
+  constexpr std::size_t kRing = 600u * 44100u;
+  ASSERT_EQ(b.size(), 44 + 2 * kRing);
+  EXPECT_EQ(u32(b, 40), 2 * kRing);
+  // The file holds seconds 30 to 630 of the capture.
+  constexpr std::int64_t kFirst = 30 * 44100;
+  std::size_t wrong = 0, firstWrong = 0;
+  for (std::size_t i = 0; i < kRing; ++i)
+    if (s16(b, 44 + 2 * i) != stored(SawtoothSource::at(kFirst + static_cast<std::int64_t>(i))) && wrong++ == 0) firstWrong = i;
+  EXPECT_EQ(wrong, 0u) << "first wrong sample at " << firstWrong;
+}
+
+TEST_F(HeadsetAudioRecorderTest, ExactlyOneFullRingIsSavedWhole) {
+  Microphone::setSource(std::make_shared<SawtoothSource>());
+  const auto folder = makeRecordingFolder();
+  recorder->StartRecording();
+  frames(1200, 0.5);  // the write position is back at 0
+  ASSERT_FALSE(recorder->StopRecordingAndSave().empty());
+  const auto b = bytesOf(folder / "AudioRecord_2025-03-07-14-05-09.wav");
+  ASSERT_EQ(b.size(), 44 + 2 * 600u * 44100u);
+  EXPECT_EQ(s16(b, 44), stored(SawtoothSource::at(0)));
+  EXPECT_EQ(s16(b, b.size() - 2), stored(SawtoothSource::at(600 * 44100 - 1)));
+}
+
+TEST_F(HeadsetAudioRecorderTest, AStartBeforeAnyRecordingFolderIsRefused) {
+  recorder->StartRecording();
+  EXPECT_TRUE(loggedContains("No recording folder yet", engine::LogType::Warning));
+  EXPECT_FALSE(recorder->isStarting());
+  EXPECT_TRUE(descriptor->voiceFile.empty());
+  EXPECT_FALSE(Microphone::IsRecording(""));
+
+  // Named, but not made on storage.
+  descriptor->FolderPath = "/sdcard/Download/Other/never-made/";
+  recorder->StartRecording();
+  EXPECT_FALSE(recorder->isStarting());
+  EXPECT_FALSE(Microphone::IsRecording(""));
+}
+
+TEST_F(HeadsetAudioRecorderTest, TheFirstSamplesAreAwaitedAcrossFramesForTenSeconds) {
+  makeRecordingFolder();
+  Microphone::simulateStall(true);
+  recorder->StartRecording();
+  EXPECT_TRUE(recorder->isStarting());
+  frames(9, 1.0);
+  EXPECT_TRUE(recorder->isStarting()) << "still within 10 s";
+  EXPECT_TRUE(Microphone::IsRecording(""));
+  frames(2, 1.0);
+  EXPECT_FALSE(recorder->isStarting());
+  EXPECT_FALSE(recorder->isRecording);
+  EXPECT_FALSE(Microphone::IsRecording("")) << "the capture was ended";
+  EXPECT_FALSE(loggedContains("录音已开始"));
+  EXPECT_EQ(recorder->StopRecordingAndSave(), "");
+}
+
+TEST_F(HeadsetAudioRecorderTest, AStopWhileTheStartWaitsSavesNothing) {
+  const auto folder = makeRecordingFolder();
+  Microphone::simulateStall(true);
+  recorder->StartRecording();
+  EXPECT_EQ(recorder->StopRecordingAndSave(), "");
+  EXPECT_FALSE(recorder->isStarting());
+  EXPECT_FALSE(Microphone::IsRecording(""));
+  Microphone::simulateStall(false);
+  frames(3);
+  EXPECT_FALSE(recorder->isRecording) << "the abandoned start does not come back";
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(HeadsetAudioRecorderTest, ASecondStartChangesNothingAndAStopWithoutRecordingLeavesFilesAlone) {
+  const auto folder = makeRecordingFolder("2025-03-07-14-05-09");
+  startRecording();
+  makeRecordingFolder("2025-03-07-14-06-00");
+  recorder->StartRecording();
+  EXPECT_EQ(descriptor->voiceFile, "AudioRecord_2025-03-07-14-05-09.wav");
+  frames(10, 0.1);
+  const std::string saved = recorder->StopRecordingAndSave();
+  ASSERT_FALSE(saved.empty());
+  const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
+  const auto size = std::filesystem::file_size(file);
+  EXPECT_EQ(recorder->StopRecordingAndSave(), "");
+  EXPECT_EQ(std::filesystem::file_size(file), size);
+}
+
+TEST_F(HeadsetAudioRecorderTest, AFailedSaveIsLoggedAndLeavesNoPartialFile) {
+  const auto folder = makeRecordingFolder();
+  startRecording();
+  frames(5, 0.5);
+  // The file's name leads to a device that takes no data: the header goes, the samples fail.
+  const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
+  std::filesystem::create_symlink("/dev/full", file);
+  EXPECT_EQ(recorder->StopRecordingAndSave(), "");
+  EXPECT_TRUE(loggedContains("failed", engine::LogType::Error));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+TEST_F(HeadsetAudioRecorderTest, VolumeComesFromTheLatestSamplesAlsoAfterAWrap) {
+  makeRecordingFolder();
+  EXPECT_EQ(recorder->GetRecordingVolume(), 0.0f) << "not recording";
+  startRecording();
+  const float level = recorder->GetRecordingVolume();
+  // The default tone peaks at 0.25: its root mean square is 0.25 / sqrt(2), times 5.
+  EXPECT_NEAR(level, 5.0 * 0.25 / std::sqrt(2.0), 0.05);
+  EXPECT_EQ(recorder->GetRecordingVolume(), 0.0f) << "nothing new since the last reading";
+  frames(1201, 0.5);
+  EXPECT_NEAR(recorder->GetRecordingVolume(), level, 0.05);
+}
+
+TEST_F(HeadsetAudioRecorderTest, PermissionsAreAskedForAndAMissingOneStopsTheStart) {
+  RuntimePermissions::setAllGranted(false);
+  frames(1);  // the first frame asks for what is missing
+  EXPECT_EQ(RuntimePermissions::requests(),
+            (std::vector<std::string>{"android.permission.RECORD_AUDIO", "android.permission.WRITE_EXTERNAL_STORAGE"}));
+
+  makeRecordingFolder();
+  recorder->StartRecording();
+  EXPECT_FALSE(recorder->isStarting());
+  EXPECT_TRUE(loggedContains("请求麦克风权限", engine::LogType::Info));
+  EXPECT_EQ(RuntimePermissions::requests().back(), "android.permission.RECORD_AUDIO");
+  EXPECT_EQ(descriptor->voiceFile, "AudioRecord_2025-03-07-14-05-09.wav") << "named before the capture failed";
+
+  RuntimePermissions::simulateActivityFailure("no activity");
+  recorder->StartRecording();
+  EXPECT_TRUE(loggedContains("Permission request failed: no activity", engine::LogType::Error));
+}
+
+TEST_F(HeadsetAudioRecorderTest, NoMicrophoneMeansNoCaptureAndDestructionEndsARunningOne) {
+  makeRecordingFolder();
+  Microphone::setDevices({});
+  recorder->StartRecording();
+  EXPECT_FALSE(recorder->isStarting());
+  Microphone::reset();
+
+  startRecording();
+  EXPECT_TRUE(Microphone::IsRecording(""));
+  scene().destroy(recorder->object());
+  frames(1);
+  EXPECT_FALSE(Microphone::IsRecording(""));
+  EXPECT_EQ(HeadsetAudioRecorder::Ins, nullptr);
+}

@@ -1,0 +1,147 @@
+// The MP4 video writer: frames in from another thread, the file read back with OpenCV.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "platform/CameraTestPattern.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/tracking/OpenCVRecorderReadBack.h"
+#include "tracking/OpenCVRecorder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb colourOf(int i) { return {30 + (i * 47) % 200, 220 - (i * 31) % 180, 40 + (i * 71) % 190}; }
+
+std::vector<std::uint8_t> flatFrame(int w, int h, Rgb c) {
+  std::vector<std::uint8_t> f(static_cast<std::size_t>(w) * h * 4);
+  for (std::size_t p = 0; p < f.size(); p += 4) {
+    f[p] = static_cast<std::uint8_t>(c.r);
+    f[p + 1] = static_cast<std::uint8_t>(c.g);
+    f[p + 2] = static_cast<std::uint8_t>(c.b);
+    f[p + 3] = 255;
+  }
+  return f;
+}
+
+using Video = testing_support::ReadBackVideo;
+Video readVideo(const std::string& path) { return testing_support::readBackVideo(path); }
+
+// Feeds frames without outrunning the writer, so that none is dropped.
+void feedPaced(OpenCVRecorder& writer, const std::vector<std::vector<std::uint8_t>>& frames) {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    while (i - writer.framesWritten() >= 20) std::this_thread::sleep_for(1ms);
+    writer.EnqueueFrame(frames[i]);
+  }
+}
+
+class OpenCVRecorderThreaded : public testing_support::EngineFixture {};
+
+}  // namespace
+
+TEST_F(OpenCVRecorderThreaded, WritesEveryFrameInOrderWithItsColours) {
+  constexpr int w = 96, h = 64, n = 45;
+  const std::string path = (temp_ / "colours.mp4").string();
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int i = 0; i < n; ++i) frames.push_back(flatFrame(w, h, colourOf(i)));
+  {
+    OpenCVRecorder writer(w, h, 30, path);
+    ASSERT_TRUE(writer.isRecording());
+    // The camera service's thread is the producer.
+    std::thread camera([&] { feedPaced(writer, frames); });
+    camera.join();
+    writer.Release();  // right after the last frame: the tail must still be written
+    EXPECT_EQ(writer.framesWritten(), static_cast<std::size_t>(n));
+    EXPECT_EQ(writer.framesDropped(), 0u);
+    EXPECT_EQ(writer.buffersAllocated(), 30u);
+  }
+  EXPECT_TRUE(loggedContains("[OpenCV] Recording started: " + path, engine::LogType::Error));
+  EXPECT_TRUE(loggedContains("[OpenCV] Recording stopped and saved.", engine::LogType::Info));
+
+  const Video v = readVideo(path);
+  EXPECT_NEAR(v.fps, 30.0, 0.01);
+  ASSERT_EQ(v.frames.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(v.frames[i].cols, w);
+    ASSERT_EQ(v.frames[i].rows, h);
+    const cv::Vec3b bgr = v.frames[i].at<cv::Vec3b>(h / 2, w / 2);
+    const Rgb want = colourOf(i);
+    EXPECT_NEAR(bgr[2], want.r, 6) << "frame " << i << " red";
+    EXPECT_NEAR(bgr[1], want.g, 6) << "frame " << i << " green";
+    EXPECT_NEAR(bgr[0], want.b, 6) << "frame " << i << " blue";
+  }
+}
+
+TEST_F(OpenCVRecorderThreaded, AFloodDropsFramesButKeepsTheRestInOrder) {
+  constexpr int w = 640, h = 480, n = 200;
+  const std::string path = (temp_ / "flood.mp4").string();
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(w) * h * 4);
+  OpenCVRecorder writer(w, h, 30, path);
+  std::thread camera([&] {
+    for (int i = 0; i < n; ++i) {
+      CameraTestPattern::draw(frame.data(), w, h, static_cast<std::uint64_t>(i));
+      writer.EnqueueFrame(frame);
+    }
+  });
+  camera.join();
+  writer.Release();
+  EXPECT_EQ(writer.framesWritten() + writer.framesDropped(), static_cast<std::size_t>(n));
+  EXPECT_GT(writer.framesDropped(), 0u) << "the producer outran the encoder, so some must have been dropped";
+  EXPECT_EQ(writer.buffersAllocated(), 30u) << "no buffer beyond the pool";
+
+  const Video v = readVideo(path);
+  ASSERT_EQ(v.frames.size(), writer.framesWritten());
+  std::int64_t last = -1;
+  ASSERT_FALSE(v.frames.empty());
+  EXPECT_EQ(CameraTestPattern::read(v.frames[0].data, w, h, 3, v.frames[0].step), 0u) << "the first frame found a buffer";
+  for (const cv::Mat& f : v.frames) {
+    const auto number = CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_GT(static_cast<std::int64_t>(*number), last);
+    last = *number;
+  }
+}
+
+TEST_F(OpenCVRecorderThreaded, ShortFramesAndFramesAfterReleaseAreIgnored) {
+  constexpr int w = 64, h = 48;
+  const std::string path = (temp_ / "short.mp4").string();
+  OpenCVRecorder writer(w, h, 30, path);
+  std::vector<std::uint8_t> shortFrame(static_cast<std::size_t>(w) * h * 4 - 1, 128);
+  writer.EnqueueFrame(shortFrame);
+  writer.EnqueueFrame({});
+  writer.EnqueueFrame(flatFrame(w, h, {10, 20, 30}));
+  writer.Release();
+  EXPECT_EQ(writer.framesWritten(), 1u);
+  EXPECT_EQ(writer.framesDropped(), 2u);
+  writer.EnqueueFrame(flatFrame(w, h, {10, 20, 30}));
+  writer.Release();
+  EXPECT_EQ(writer.framesWritten(), 1u);
+  EXPECT_EQ(readVideo(path).frames.size(), 1u);
+}
+
+TEST_F(OpenCVRecorderThreaded, AWriterThatCannotOpenIgnoresFramesAndStillReports) {
+  for (const std::string& path : {std::string(), (temp_ / "missing" / "folder" / "x.mp4").string()}) {
+    clearLog();
+    OpenCVRecorder writer(64, 48, 30, path);
+    EXPECT_FALSE(writer.isRecording());
+    EXPECT_TRUE(loggedContains("[OpenCV] Failed to open VideoWriter at " + path +
+                                   ". Try changing extension to .avi or codec to MJPG.",
+                               engine::LogType::Error));
+    writer.EnqueueFrame(flatFrame(64, 48, {1, 2, 3}));
+    writer.Release();
+    writer.Release();
+    EXPECT_EQ(writer.framesWritten(), 0u);
+    int stopped = 0;
+    for (const auto& m : logged())
+      if (m.text == "[OpenCV] Recording stopped and saved.") ++stopped;
+    EXPECT_EQ(stopped, 2) << "each Release reports";
+  }
+}

@@ -1,0 +1,121 @@
+#include "tracking/OpenCVRecorder.h"
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/Log.h"
+
+OpenCVRecorder::OpenCVRecorder(int width, int height, int fps, std::string path)
+    : _width(width), _height(height), _fps(fps), _savePath(std::move(path)),
+      _frameSize(static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0) * 4) {
+  {
+    std::lock_guard lock(buffersMutex_);
+    for (int i = 0; i < kPoolBuffers; ++i) _bufferPool.push_back(allocateBuffer());
+  }
+  // The RGBA matrix is only a view of the buffer being written; the BGR one is allocated once.
+  if (_frameSize > 0) _bgrMat.create(_height, _width, CV_8UC3);
+  StartRecording();
+}
+
+OpenCVRecorder::~OpenCVRecorder() {
+  _isRecording.store(false, std::memory_order_release);
+  if (_writeThread.joinable()) _writeThread.join();
+}
+
+OpenCVRecorder::Buffer OpenCVRecorder::allocateBuffer() {
+  buffersAllocated_.fetch_add(1);
+  return Buffer(new std::uint8_t[_frameSize]());
+}
+
+void OpenCVRecorder::StartRecording() {
+  const int fourcc = cv::VideoWriter::fourcc('H', '2', '6', '4');
+  bool opened = false;
+  try {
+    opened = !_savePath.empty() && _frameSize > 0 &&
+             _writer.open(_savePath, cv::CAP_FFMPEG, fourcc, _fps, cv::Size(_width, _height), true);
+  } catch (const std::exception&) {
+    opened = false;
+  }
+  if (!opened) {
+    engine::Log::error("[OpenCV] Failed to open VideoWriter at " + _savePath +
+                       ". Try changing extension to .avi or codec to MJPG.");
+    return;
+  }
+  _isRecording.store(true, std::memory_order_release);
+  _writeThread = std::thread(&OpenCVRecorder::WriteLoop, this);
+  engine::Log::error("[OpenCV] Recording started: " + _savePath);
+}
+
+void OpenCVRecorder::EnqueueFrame(std::span<const std::uint8_t> rawData) {
+  if (!_isRecording.load(std::memory_order_acquire)) return;
+  // A short frame would be read past its end; it is not a frame of this video.
+  if (rawData.size() < _frameSize) {
+    framesDropped_.fetch_add(1);
+    return;
+  }
+  Buffer buffer;
+  {
+    std::lock_guard lock(buffersMutex_);
+    if (!_isRecording.load(std::memory_order_acquire)) return;
+    if (!_bufferPool.empty()) {
+      buffer = std::move(_bufferPool.back());
+      _bufferPool.pop_back();
+    } else if (_frameQueue.size() > 10) {
+      framesDropped_.fetch_add(1);
+      return;
+    }
+  }
+  if (!buffer) buffer = allocateBuffer();
+  std::memcpy(buffer.get(), rawData.data(), _frameSize);
+  std::lock_guard lock(buffersMutex_);
+  _frameQueue.push_back(std::move(buffer));
+}
+
+void OpenCVRecorder::WriteLoop() {
+  while (true) {
+    Buffer buffer;
+    {
+      std::lock_guard lock(buffersMutex_);
+      if (!_frameQueue.empty()) {
+        buffer = std::move(_frameQueue.front());
+        _frameQueue.pop_front();
+      } else if (!_isRecording.load(std::memory_order_acquire)) {
+        return;
+      }
+    }
+    if (!buffer) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    try {
+      // The matrix borrows the pooled buffer for the conversion; nothing is copied twice.
+      _rgbaMat = cv::Mat(_height, _width, CV_8UC4, buffer.get());
+      cv::cvtColor(_rgbaMat, _bgrMat, cv::COLOR_RGBA2BGR);
+      _writer.write(_bgrMat);
+      framesWritten_.fetch_add(1);
+    } catch (const std::exception& e) {
+      engine::Log::error(std::string("[OpenCV] Write error: ") + e.what());
+    }
+    std::lock_guard lock(buffersMutex_);
+    _bufferPool.push_back(std::move(buffer));
+  }
+}
+
+void OpenCVRecorder::Release() {
+  _isRecording.store(false, std::memory_order_release);
+  if (_writeThread.joinable()) _writeThread.join();
+  if (_writer.isOpened()) _writer.release();
+  _rgbaMat.release();
+  _bgrMat.release();
+  {
+    // The file is final; the buffers go now rather than with the writer object, so a stopped
+    // recording holds no frame pool while the next one builds its own.
+    std::lock_guard lock(buffersMutex_);
+    _bufferPool.clear();
+    _frameQueue.clear();
+  }
+  engine::Log::info("[OpenCV] Recording stopped and saved.");
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Writes one recording's colour-camera video: RGBA frames from the camera service's thread are
+// copied into pooled buffers and queued; a write thread of its own converts them to BGR and
+// encodes them as H.264 ("H264") into an MP4 file with OpenCV's video writer (FFmpeg back end).
+//
+// Construct (which opens the file and starts the thread), EnqueueFrame any number of times from
+// one producer thread, then Release from the owner's thread. At most 30 frames are in flight: a
+// frame arriving while all 30 buffers are queued or being written is dropped, so the camera thread
+// never waits on the encoder.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+class OpenCVRecorder {
+ public:
+  static constexpr int kPoolBuffers = 30;
+
+  OpenCVRecorder(int width, int height, int fps, std::string path);
+  ~OpenCVRecorder();
+  OpenCVRecorder(const OpenCVRecorder&) = delete;
+  OpenCVRecorder& operator=(const OpenCVRecorder&) = delete;
+
+  void StartRecording();
+  // Copies the first width x height x 4 bytes of `rawData` (RGBA, row after row) and queues them;
+  // returns at once. Dropped when not recording, when every buffer is in use, or when `rawData`
+  // is shorter than one frame.
+  void EnqueueFrame(std::span<const std::uint8_t> rawData);
+  // Stops taking frames, waits until every queued frame is written, finalises the file and frees
+  // the frame buffers. A second call only logs again.
+  void Release();
+
+  bool isRecording() const { return _isRecording.load(std::memory_order_acquire); }
+  std::size_t framesWritten() const { return framesWritten_.load(); }
+  std::size_t framesDropped() const { return framesDropped_.load(); }
+  // Frame buffers ever allocated (30 unless frames went missing).
+  std::size_t buffersAllocated() const { return buffersAllocated_.load(); }
+
+ private:
+  using Buffer = std::unique_ptr<std::uint8_t[]>;
+
+  void WriteLoop();
+  Buffer allocateBuffer();
+
+  int _width;
+  int _height;
+  int _fps;
+  std::string _savePath;
+  cv::VideoWriter _writer;
+  cv::Mat _bgrMat;
+  cv::Mat _rgbaMat;
+  std::thread _writeThread;
+  std::atomic<bool> _isRecording{false};
+  // The queue and the pool are shared by the camera thread and the write thread; one short lock
+  // guards both (a pointer moves under it, never a frame's bytes).
+  std::mutex buffersMutex_;
+  std::deque<Buffer> _frameQueue;
+  std::vector<Buffer> _bufferPool;
+  std::size_t _frameSize;
+
+  std::atomic<std::size_t> framesWritten_{0};
+  std::atomic<std::size_t> framesDropped_{0};
+  std::atomic<std::size_t> buffersAllocated_{0};
+};
