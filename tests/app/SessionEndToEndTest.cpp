@@ -1,0 +1,260 @@
+// One collection session through the operator console, on the application's own scene with the
+// simulated headset and camera: the stream set to a UDP receiver on loopback and connected, motion
+// trackers chosen and two of the three mapped, a recording started, its video started, stopped on
+// the panel and closed by the recorder's own stop. Then the recording on the storage root and its
+// row in the database, and a second start of the application on the same folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <opencv2/videoio.hpp>
+
+#include "app/AppOptions.h"
+#include "app/OperatorConsole.h"
+#include "app/SceneAssembly.h"
+#include "app/SceneParts.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "engine/panels/InputField.h"
+#include "platform/EnterpriseDevice.h"
+#include "storage/FTPManager.h"
+#include "storage/Sqlite_C.h"
+#include "storage/Table_RecordData.h"
+#include "tests/support/TempDir.h"
+#include "tests/tracking/UdpTestReceiver.h"
+#include "tracking/CollectSetting.h"
+#include "tracking/EnterpriseAPI_RGB.h"
+#include "tracking/RecordRGBMP4.h"
+#include "tracking/TrackingData.h"
+
+namespace SceneParts {
+void buildSession(engine::Scene& scene, const AppOptions& options);
+}
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Frames of 1/64 s: exact in binary, so the session clock sums to exact halves.
+constexpr double kFrame = 1.0 / 64;
+
+// The camera service and the video writer work on threads of their own.
+class SessionEndToEndThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::reset();
+    engine::Log::setConsoleLevel(engine::LogType::Exception);
+    listener_ = engine::Log::addThreadedListener([this](const engine::LogMessage& m) {
+      std::lock_guard lock(logMutex_);
+      log_.push_back(m.text);
+    });
+    Robot::TrackingData::ResetSharedState();
+    EnterpriseDevice::reset();
+  }
+
+  void TearDown() override {
+    quit();
+    engine::Log::removeListener(listener_);
+    engine::Log::reset();
+    Robot::TrackingData::ResetSharedState();
+  }
+
+  // Starts the application's scene on the test's folders, as main() does.
+  void start(const std::string& script = "") {
+    engine::Paths::setDataFolder(dir / "data");
+    engine::Paths::setStorageRoot(dir / "sdcard");
+    engine::Paths::setAssetsFolder(dir / "assets");
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "sdcard");
+    engine::Preferences::reload();
+    engine_ = std::make_unique<engine::Engine>();
+    AppOptions options;
+    options.dataDir = (dir / "data").string();
+    options.storageRoot = (dir / "sdcard").string();
+    options.readStdin = false;
+    options.script = script;
+    SceneAssembly::build(engine_->scene(), options);
+    // The session part joins the assembly after the media part; until then the test adds it.
+    if (!engine_->scene().find("Canvas/Collect")) SceneParts::buildSession(engine_->scene(), options);
+    console_ = engine_->scene().findComponent<OperatorConsole>(true);
+    ASSERT_NE(console_, nullptr);
+    frames(1);
+  }
+
+  void quit() {
+    if (!engine_) return;
+    engine_->shutdown();
+    engine_.reset();
+  }
+
+  void frames(int n) { engine_->stepFrames(n, kFrame); }
+
+  // A stretch of frames in about real time, so that the camera service delivers video frames.
+  void framesInRealTime(int n) {
+    for (int i = 0; i < n; ++i) {
+      engine_->step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(kFrame * 1e6)));
+    }
+  }
+
+  // One console command, carried out now.
+  std::string console(const std::string& line) {
+    std::ostringstream out, err;
+    EXPECT_TRUE(console_->execute(line, out, err)) << line << ": " << err.str();
+    return out.str();
+  }
+
+  bool logged(const std::string& part) {
+    std::lock_guard lock(logMutex_);
+    return std::any_of(log_.begin(), log_.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  }
+
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  TempDir dir;
+  UdpTestReceiver receiver;
+  std::unique_ptr<engine::Engine> engine_;
+  OperatorConsole* console_ = nullptr;
+
+ private:
+  engine::Log::ListenerId listener_ = 0;
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
+};
+
+TEST_F(SessionEndToEndThreaded, ARecordingThroughTheConsoleAndTheStreamTargetAfterARestart) {
+  start();
+  const std::string port = std::to_string(receiver.port());
+  console("type Canvas/Console/IP 127.0.0.1");
+  console("type Canvas/Console/Port " + port);
+  console("press Canvas/Console/Connect");
+  console("press Canvas/Console/MotionTracker");
+  frames(2);  // the tracker request is answered by the service's next events
+  console("press Canvas/Console/TrackerMapping");
+  console("choose Canvas/Console/TrackerMappingPanel/List/Content/Row0/Bone 1");  // LeftElbow
+  console("choose Canvas/Console/TrackerMappingPanel/List/Content/Row1/Bone 5");  // RightHand
+  console("press Canvas/Console/TrackerMappingPanel/Close");
+  // The camera adapter reads its parameters half a second after it opened the camera.
+  frames(40);
+  ASSERT_FALSE(EnterpriseAPI_RGB::Ins->fx.empty());
+
+  console("press Canvas/Collect/StartCollect");
+  console("press Canvas/Collect/StartVideo");
+  frames(1);  // the panel switches to recording
+  framesInRealTime(160);  // 2.5 s of game time on the session clock
+  console("press Canvas/Collect/StartCollect");
+  EXPECT_EQ(console("show Canvas/Collect/TimeFrame"), "Canvas/Collect/TimeFrame text: 00:00:02\n");
+  frames(4);  // the file stays open until the recorder's own stop
+  console("press Canvas/Collect/StopRecord");
+  frames(4);
+  const std::vector<std::string> datagrams = receiver.drain();
+
+  // The folder: Download/ + task ("Other": no task file) + / + start time + "-" + serial.
+  const FTPManager& descriptor = *FTPManager::ins;
+  const std::string time = descriptor.TimeFolder;
+  ASSERT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d)"))) << time;
+  const std::string serial = EnterpriseDevice::kDefaultSerial;
+  const fs::path folder = dir / "sdcard" / "Download" / "Other" / (time + "-" + serial);
+  EXPECT_EQ(descriptor.FolderPath, "/sdcard/Download/Other/" + time + "-" + serial + "/");
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.insert(entry.path().filename());
+  EXPECT_EQ(files, (std::set<std::string>{"trackingData_" + time + ".txt", "CameraRecord_" + time + ".mp4",
+                                          "camera_params.json"}));
+
+  // The header, then one line per tick, each the very text of that tick's datagram.
+  const std::vector<std::string> file = lines(readFile(folder / ("trackingData_" + time + ".txt")));
+  ASSERT_GE(file.size(), 150u);
+  const EnterpriseAPI_RGB& rgb = *EnterpriseAPI_RGB::Ins;
+  EXPECT_TRUE(std::regex_match(file[0], std::regex(R"(\{"timeStampNs":\d+,"SN":")" + serial +
+                                                   R"(","Version":"1\.0\.0","RGBcamera_Intrinsics":"[^"]+","RGBcamera_Extrinsics":"[^"]+"\})")))
+      << file[0];
+  EXPECT_NE(file[0].find("\"RGBcamera_Intrinsics\":\"" + rgb.fx + "," + rgb.fy + "," + rgb.cx + "," + rgb.cy + "\""),
+            std::string::npos)
+      << file[0];
+  EXPECT_NE(file[0].find("\"RGBcamera_Extrinsics\":\"" + rgb.l_pos + "," + rgb.l_rot + "," + rgb.r_pos + "," + rgb.r_rot +
+                         "\""),
+            std::string::npos)
+      << file[0];
+  const std::vector<std::string> recorded(file.begin() + 1, file.end());
+  const auto first = std::find(datagrams.begin(), datagrams.end(), recorded.front());
+  ASSERT_NE(first, datagrams.end()) << "the first line was never sent";
+  ASSERT_GE(datagrams.end() - first, static_cast<std::ptrdiff_t>(recorded.size()));
+  EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), first));
+  EXPECT_GT(first - datagrams.begin(), 0) << "datagrams went out before the recording";
+  EXPECT_GT(datagrams.end() - (first + static_cast<std::ptrdiff_t>(recorded.size())), 0)
+      << "and after the recorder's stop, without lines";
+  for (const std::string& line : recorded) {
+    ASSERT_NE(line.find("{\"bone\":\"LeftElbow\",\"sn\":\"T0001\""), std::string::npos) << line;
+    ASSERT_NE(line.find("{\"bone\":\"RightHand\",\"sn\":\"T0002\""), std::string::npos) << line;
+    ASSERT_NE(line.find("{\"bone\":\"\",\"sn\":\"T0003\""), std::string::npos) << line;
+  }
+
+  // The video and the camera parameters beside the tracking file.
+  EXPECT_EQ(readFile(folder / "camera_params.json"), readFile(dir / "sdcard" / "Documents" / "camera_params.json"));
+  cv::VideoCapture video((folder / ("CameraRecord_" + time + ".mp4")).string());
+  ASSERT_TRUE(video.isOpened());
+  EXPECT_GT(video.get(cv::CAP_PROP_FRAME_COUNT), 0.0);
+  EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_WIDTH), rgb.width);
+
+  // The row: serial first, the day, and 2.5 s rounded half to even.
+  const std::string day = time.substr(0, 4) + time.substr(5, 2) + time.substr(8, 2);
+  EXPECT_EQ(Sqlite_C::Single->TabToList<Table_RecordData>(Sqlite_C::kDataBase, serial + "-" + time),
+            (std::vector<std::string>{serial + "-" + time, day, "2"}));
+  EXPECT_EQ(Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase), 1);
+  EXPECT_TRUE(logged("Start Record Data"));
+  EXPECT_TRUE(logged("Stop Record Data"));
+
+  // The application again, on the same folders: the stream target is back on the console.
+  quit();
+  start();
+  frames(1);
+  EXPECT_EQ(console("show Canvas/Console/IP"), "Canvas/Console/IP input: 127.0.0.1\n");
+  EXPECT_EQ(console("show Canvas/Console/Port"), "Canvas/Console/Port input: " + port + "\n");
+}
+
+// The README's first run: the demo script on the application's scene, in real time.
+TEST_F(SessionEndToEndThreaded, TheDemoScriptRecordsAFewSecondsAndQuits) {
+  testing::internal::CaptureStderr();
+  start((fs::path(HC_SOURCE_DIR) / "scripts" / "demo.script").string());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!engine_->quitRequested() && std::chrono::steady_clock::now() < until) framesInRealTime(1);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.find("console:"), std::string::npos) << "every command of the script is taken:\n" << errors;
+  ASSERT_TRUE(engine_->quitRequested()) << "the script did not reach its quit";
+
+  const fs::path other = dir / "sdcard" / "Download" / "Other";
+  std::vector<fs::path> recordings;
+  for (const auto& entry : fs::directory_iterator(other)) recordings.push_back(entry.path());
+  ASSERT_EQ(recordings.size(), 1u);
+  const std::string time = FTPManager::ins->TimeFolder;
+  EXPECT_EQ(recordings[0].filename(), time + "-" + EnterpriseDevice::kDefaultSerial);
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(recordings[0])) files.insert(entry.path().filename());
+  EXPECT_EQ(files, (std::set<std::string>{"trackingData_" + time + ".txt", "CameraRecord_" + time + ".mp4",
+                                          "AudioRecord_" + time + ".wav", "camera_params.json"}));
+  // About three seconds of ticks, each with the three trackers.
+  const std::vector<std::string> file = lines(readFile(recordings[0] / ("trackingData_" + time + ".txt")));
+  EXPECT_GT(file.size(), 120u);
+  EXPECT_NE(file.back().find("\"sn\":\"T0003\""), std::string::npos) << file.back();
+  EXPECT_EQ(Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase), 1);
+}
+
+}  // namespace

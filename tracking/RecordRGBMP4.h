@@ -1,0 +1,118 @@
+#pragma once
+// The recording component, which also drives the fixed 60 Hz tick: once per rendered frame it turns
+// the real time that has passed into whole ticks of 1/60 s, and every tick samples, encodes the
+// tracking record, sends it as one datagram and, while a recording is open, appends the same text
+// as one line of the tracking file.
+//
+// A recording: StartRecordData makes the session folder "/sdcard/Download/" + task id + "/" +
+// start time + "-" + serial number, opens the tracking file "trackingData_" + start time + ".txt"
+// in it for appending, writes the header line and fills the recording descriptor; from then on
+// every tick appends its record. StartRecord copies the camera parameter file beside it and starts
+// the camera video; StopRecord, the only operation that closes the tracking file, stops the video
+// and adds the recording's row to the database.
+//
+// A start either opens the whole recording or changes nothing: a folder that cannot be made, a
+// file that cannot be opened or a header that cannot be written is logged, the recording that was
+// open (if any) goes on, and the descriptor keeps describing it.
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Scene.h"
+#include "tracking/EnterpriseAPI_RGB.h"
+#include "tracking/TrackingData.h"
+
+class RecordRGBMP4 : public engine::Component {
+  ENGINE_COMPONENT(RecordRGBMP4)
+ public:
+  static constexpr float SEND_INTERVAL = 1.0f / 60.0f;
+  static constexpr float MAX_ACCUM = 0.2f;
+  static constexpr std::size_t kBuilderCapacity = 65536;
+
+  static constexpr const char* kTaskConfigFile = "/sdcard/Documents/TaskConfig.txt";
+  static constexpr const char* kDownloadFolder = "/sdcard/Download/";
+  static constexpr const char* kOtherTask = "Other";
+  static constexpr const char* kCameraParamsFile = "/sdcard/Documents/camera_params.json";
+
+  static RecordRGBMP4* Ins;
+
+  // The collection task's id read at start, or "Other".
+  std::string taskId;
+  // The colour camera adapter (set in the scene; the adapter's Ins when unset).
+  engine::Ref<EnterpriseAPI_RGB> enterpriseAPI;
+
+  RecordRGBMP4();
+  RecordRGBMP4(const RecordRGBMP4&) = delete;
+  RecordRGBMP4& operator=(const RecordRGBMP4&) = delete;
+
+  static void describe(engine::OperationTable<RecordRGBMP4>& ops);
+
+  // The sampler's mode and hand switches, for controls that reach them through this component.
+  void SetTrackingType(Robot::TrackingData::TrackingType type) { Robot::TrackingData::SetTrackingType(type); }
+  void SetHandTrackingOn(bool on) { Robot::TrackingData::SetHandTrackingOn(on); }
+
+  // Opens a new recording; true when it is open. A recording already open is closed once the new
+  // one has been opened (two starts within one second continue the same file).
+  bool StartRecordData();
+  // Copies the camera parameter file into the session folder and starts the camera video.
+  void StartRecord();
+  // Closes the tracking file, stops the camera video and, when a recording was open, adds its row.
+  void StopRecord();
+  // Copies `source` over `target` (paths as the headset names them); errors are logged.
+  void CopyFile(const std::string& source, const std::string& target);
+
+  Robot::TrackingData& trackingData() { return *_trackingData; }
+  std::int32_t frameSeq() const { return _frameSeq; }
+  float sendAccum() const { return _sendAccum; }
+  // The text of the last tick's record.
+  const std::string& lastRecord() const { return _reusableJsonStringBuilder; }
+  // Whether ticks are appending lines to a tracking file now.
+  bool isRecordingTracking() const { return _recordTrackingData && _writer.is_open(); }
+
+  // `text` as the body of a JSON string: '"' and '\' escaped, \b \f \n \r \t, and every other
+  // character outside printable ASCII as \u and four upper-case hex digits of its UTF-16 code
+  // units. A byte that is not part of valid UTF-8 is written as \uFFFD.
+  static std::string EscapeJson(std::string_view text);
+
+  // The wall clock the recording names are read from; null goes back to the system clock (tests).
+  using WallClock = std::chrono::system_clock::time_point (*)();
+  static void SetWallClock(WallClock clock);
+
+ protected:
+  void onCreated() override;
+  void onStart() override;
+  void onFrame() override;
+  void onDestroyed() override;
+
+ private:
+  friend struct RecordRGBMP4TestAccess;
+
+  // The names of one recording, all from one reading of the clock.
+  struct SessionNames {
+    std::string timeFolder;  // "yyyy-MM-dd-HH-mm-ss"
+    std::string day;         // "yyyyMMdd"
+    std::string serial;
+    std::string folderPath;  // with the final "/"
+  };
+
+  // One tick: sample, encode with the running sequence number, send, write the file line.
+  void Tick();
+  void RequestStorageAccess();
+  void ReadTaskId();
+  bool OnStartRecordTracking(const SessionNames& names);
+  std::string HeaderLine(const std::string& serial) const;
+  EnterpriseAPI_RGB* camera() const;
+
+  std::unique_ptr<Robot::TrackingData> _trackingData;
+  std::string _reusableJsonStringBuilder;
+  float _sendAccum = 0.0f;
+  std::int32_t _frameSeq = 0;
+  bool _recordTrackingData = false;
+  std::ofstream _writer;
+  float _trackingHealthCheckInterval = 0.0f;
+  // The serial number the open recording's folder carries; its row carries the same.
+  std::string _recordingSerial;
+};
