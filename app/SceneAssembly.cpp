@@ -16,6 +16,7 @@ void build(Scene& scene, const AppOptions& options) {
   SceneParts::buildServer(scene, options);
   SceneParts::buildTracking(scene, options);
   SceneParts::buildMedia(scene, options);
+  SceneParts::buildSession(scene, options);
 
   SceneObject& consoleObject = scene.create("OperatorConsole");
   auto& console = consoleObject.addComponent<OperatorConsole>();

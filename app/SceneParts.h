@@ -1,7 +1,7 @@
 #pragma once
 // The scene is assembled subsystem by subsystem, in this order: storage first (the database is
 // open before anyone reads a setting) with the collection server's clients, then tracking, then
-// the media recorders.
+// the media recorders, then the collection session and the bootstrap.
 #include "app/AppOptions.h"
 #include "engine/Scene.h"
 
@@ -11,5 +11,6 @@ void buildStorage(engine::Scene& scene, const AppOptions& options);
 void buildServer(engine::Scene& scene, const AppOptions& options);
 void buildTracking(engine::Scene& scene, const AppOptions& options);
 void buildMedia(engine::Scene& scene, const AppOptions& options);
+void buildSession(engine::Scene& scene, const AppOptions& options);
 
 }  // namespace SceneParts

@@ -28,7 +28,9 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/panels/InputField.h"
+#include "platform/CameraBackend.h"
 #include "platform/EnterpriseDevice.h"
+#include "platform/SimulatedCamera.h"
 #include "storage/FTPManager.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
@@ -152,9 +154,15 @@ TEST_F(SessionEndToEndThreaded, ARecordingThroughTheConsoleAndTheStreamTargetAft
   console("choose Canvas/Console/TrackerMappingPanel/List/Content/Row0/Bone 1");  // LeftElbow
   console("choose Canvas/Console/TrackerMappingPanel/List/Content/Row1/Bone 5");  // RightHand
   console("press Canvas/Console/TrackerMappingPanel/Close");
-  // The camera adapter reads its parameters half a second after it opened the camera.
-  frames(40);
+  // The bootstrap opens the camera again 0.1 s after start; the adapter reads its parameters and
+  // starts the frames half a second after its own open, which must have been answered by then.
+  frames(8);
+  auto* cameraService = dynamic_cast<SimulatedCamera*>(&CameraBackend::current());
+  ASSERT_NE(cameraService, nullptr);
+  ASSERT_TRUE(cameraService->waitForOpens(std::chrono::seconds(5)));
+  frames(32);
   ASSERT_FALSE(EnterpriseAPI_RGB::Ins->fx.empty());
+  ASSERT_TRUE(cameraService->isDelivering());
 
   console("press Canvas/Collect/StartCollect");
   console("press Canvas/Collect/StartVideo");

@@ -82,8 +82,15 @@ TEST(StreamEndToEndTest, TheOperatorConnectsPicksAModeAndEveryTickArrivesAsOneRe
       ++after;
       EXPECT_EQ(mode, "Motion") << "a record went out after the disconnect";
       EXPECT_TRUE(record.contains("Head") && record.contains("Controller")) << d;
-      // No tracker has been discovered yet, and the simulated wearer holds controllers, not hands.
-      EXPECT_FALSE(record.contains("Motion") || record.contains("Hand") || record.contains("Body")) << d;
+      // The simulated wearer holds controllers, not hands; the trackers the bootstrap discovers
+      // are all unmapped.
+      EXPECT_FALSE(record.contains("Hand") || record.contains("Body")) << d;
+      if (record.contains("Motion")) {
+        for (const auto& joint : record["Motion"]["joints"]) {
+          EXPECT_EQ(joint["bone"], "") << d;
+          EXPECT_FALSE(joint["sn"].get<std::string>().empty()) << d;
+        }
+      }
       EXPECT_EQ(record["Input"], 1);
       const std::string pos = record["Head"]["pos"];
       EXPECT_EQ(std::count(pos.begin(), pos.end(), ','), 2);
