@@ -17,6 +17,7 @@ void build(Scene& scene, const AppOptions& options) {
   SceneParts::buildTracking(scene, options);
   SceneParts::buildMedia(scene, options);
   SceneParts::buildSession(scene, options);
+  SceneParts::buildUpload(scene, options);
 
   SceneObject& consoleObject = scene.create("OperatorConsole");
   auto& console = consoleObject.addComponent<OperatorConsole>();

@@ -12,5 +12,7 @@ void buildServer(engine::Scene& scene, const AppOptions& options);
 void buildTracking(engine::Scene& scene, const AppOptions& options);
 void buildMedia(engine::Scene& scene, const AppOptions& options);
 void buildSession(engine::Scene& scene, const AppOptions& options);
+// Last: it hands the upload the session's and the recorders' state.
+void buildUpload(engine::Scene& scene, const AppOptions& options);
 
 }  // namespace SceneParts

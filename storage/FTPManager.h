@@ -1,31 +1,129 @@
 #pragma once
-// Holder of the recording descriptor (reached through `ins`) and of the upload's state. The
-// recorders write the descriptor's fields directly when a recording starts, the task list sets the
-// task folder; the upload reads a copy of it (`RecordingDescriptor copy = *FTPManager::ins;`).
-// The per-file done flags are written by the upload worker and cleared by the collection panel on
-// the main thread, hence atomic.
+// Holder of the recording descriptor (reached through `ins`) and the upload of the latest
+// recording's three files (tracking text, camera video, microphone audio) to the collection
+// server, into <task>/<start time>-<serial number>/, or Other/... without a task.
+//
+// The recorders write the descriptor's fields directly when a recording starts, the task list sets
+// the task folder. UpLoad (main thread) takes a copy of the descriptor and of the FTP root and hands
+// them to one worker thread, which makes the remote folders and sends the files one after another;
+// a local file is deleted only once the server has confirmed the whole transfer and reports the
+// same size as the local file. Every panel change the worker causes is carried out on the main
+// thread, and the progress panels show the worker's percentages once per frame.
+//
+// An upload is refused (and logged) while one runs, before any recording, and while the recording
+// is still open, its video still being written or its audio still captured: the files would be
+// sent half-written and then deleted. Quitting raises the worker's stop flag: the exchange in
+// progress ends within about a second and the worker ends without a hand-off.
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
 
+#include "engine/Operations.h"
 #include "engine/Scene.h"
+#include "engine/panels/Slider.h"
+#include "engine/panels/Text.h"
 #include "storage/RecordingDescriptor.h"
+#include "storage/UploadHooks.h"
 
 class FTPManager : public engine::Component, public RecordingDescriptor {
   ENGINE_COMPONENT(FTPManager)
  public:
   static inline FTPManager* ins = nullptr;
+  // The remote task folder while no task is chosen.
+  static constexpr const char* kNoTaskFolder = "Other";
+  // Game time between the audio file's transfer and the question whether to record on.
+  static constexpr float kHandOffDelay = 0.5f;
+
+  // Progress panel, percentage label and bar of each file (set in the scene).
+  engine::Ref<engine::SceneObject> Uploading_txt;
+  engine::Ref<engine::SceneObject> Uploading_mp4;
+  engine::Ref<engine::SceneObject> Uploading_wav;
+  engine::Ref<engine::Text> upload_txt_value;
+  engine::Ref<engine::Text> upload_mp4_value;
+  engine::Ref<engine::Text> upload_wav_value;
+  engine::Ref<engine::Slider> upload_txt_slider;
+  engine::Ref<engine::Slider> upload_mp4_slider;
+  engine::Ref<engine::Slider> upload_wav_slider;
+
+  // Percentage of each file, written by the worker, shown once per frame.
+  std::atomic<float> upload_txt{0.0f};
+  std::atomic<float> upload_mp4{0.0f};
+  std::atomic<float> upload_wav{0.0f};
 
   // True once a recording has started; nothing reads or clears them.
   bool isRecordTracker = false;
   bool isRecordCamera = false;
 
-  // Per-file done flags of the upload: false when the file's transfer starts, true once sent.
+  // Per-file done flags of the upload: false when the file's transfer starts, true once it is
+  // safely on the server. Written by the worker, cleared by the collection panel.
   std::atomic<bool> isUploading_txt{false};
   std::atomic<bool> isUploading_mp4{false};
   std::atomic<bool> isUploading_wav{false};
 
+  // Set by the scene assembly (main thread only).
+  UploadHooks hooks;
+
+  FTPManager() = default;
+  ~FTPManager() override;
+  // The worker refers to this component's own flags and percentages.
+  FTPManager(const FTPManager&) = delete;
+  FTPManager& operator=(const FTPManager&) = delete;
+
+  static void describe(engine::OperationTable<FTPManager>& ops);
+
+  // Starts an upload of the recording the descriptor names (the upload control).
+  void UpLoad();
+  // Fetches "/testFTP.txt" from the FTP root into the data folder as "testFTP.txt" (a test
+  // control); blocks until the transfer ends.
+  void DownLoad();
+
+  // Whether a worker is at work (from UpLoad until its last step).
+  bool uploadRunning() const { return running_.load(); }
+
  protected:
-  void onCreated() override { ins = this; }
-  void onDestroyed() override {
-    if (ins == this) ins = nullptr;
-  }
+  void onCreated() override;
+  void onFrame() override;
+  void onQuit() override;
+  void onDestroyed() override;
+
+ private:
+  // What one upload works on, fixed when it starts.
+  struct Job {
+    RecordingDescriptor descriptor;
+    std::string root;
+    std::filesystem::path trackerFile;
+    std::filesystem::path cameraFile;
+    std::filesystem::path voiceFile;
+    engine::Ref<FTPManager> self;
+  };
+  enum class Outcome { Skipped, Sent, NotSent, Raised };
+  struct FileToSend {
+    const std::string& path;
+    const std::string& name;
+    const std::filesystem::path& local;
+    const char* nullMessage;
+    std::atomic<float>& progress;
+    std::atomic<bool>& done;
+  };
+
+  bool Refused(const std::string& recording, std::string& why) const;
+  void UploadThread(const Job& job);
+  void FTPSendData(const Job& job, const std::string& folder);
+  Outcome Send(const Job& job, const std::string& folder, const FileToSend& file);
+  bool SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
+                      const std::filesystem::path& local);
+  void HandOff(const Job& job);
+  engine::Routine WaitThen(float seconds, std::function<void()> callback);
+  bool stopping() const { return stop_.load(); }
+  void StopWorker();
+
+  // Runs `change` on the main thread, if this component still exists then.
+  static void OnMainThread(const Job& job, std::function<void(FTPManager&)> change);
+  static void ShowProgress(float percentage, engine::Text* label, engine::Slider* slider);
+
+  std::thread worker_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stop_{false};
 };

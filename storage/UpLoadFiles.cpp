@@ -30,9 +30,9 @@ struct Snapshot {
   const std::atomic<bool>* stop;
 };
 
-Snapshot takeSnapshot(const std::atomic<bool>* stop) {
-  return {UpLoadFiles::FTPCONSTR.get(), {UpLoadFiles::FTPUSERNAME.get(), UpLoadFiles::FTPPASSWORD.get()},
-          UpLoadFiles::Limits(), stop};
+Snapshot takeSnapshot(const std::atomic<bool>* stop, const std::optional<std::string>& root = std::nullopt) {
+  return {root ? *root : UpLoadFiles::FTPCONSTR.get(),
+          {UpLoadFiles::FTPUSERNAME.get(), UpLoadFiles::FTPPASSWORD.get()}, UpLoadFiles::Limits(), stop};
 }
 
 struct Listing {
@@ -155,10 +155,10 @@ float UpLoadFiles::Percentage(std::int64_t sent, std::int64_t total) {
 
 bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& localPath, const std::string& fileName,
                               std::atomic<float>& progress, std::atomic<bool>& isUploading,
-                              const std::atomic<bool>* stop) {
+                              const std::atomic<bool>* stop, const std::optional<std::string>& root) {
   progress = 0.0f;
   isUploading = false;
-  const Snapshot session = takeSnapshot(stop);
+  const Snapshot session = takeSnapshot(stop, root);
   if (!makeDir(session, ftpPath)) return false;
 
   // Preparing: failures here reach the caller, before anything is sent.
@@ -199,13 +199,14 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
   }
 }
 
-bool UpLoadFiles::MakeDir(const std::string& dirName, const std::atomic<bool>* stop) {
-  return makeDir(takeSnapshot(stop), dirName);
+bool UpLoadFiles::MakeDir(const std::string& dirName, const std::atomic<bool>* stop,
+                          const std::optional<std::string>& root) {
+  return makeDir(takeSnapshot(stop, root), dirName);
 }
 
 bool UpLoadFiles::CreateFolderOnFTP(const std::string& ftpServerUrl, const std::string& folderName,
-                                    const std::atomic<bool>* stop) {
-  const Snapshot session = takeSnapshot(stop);
+                                    const std::atomic<bool>* stop, const std::optional<std::string>& root) {
+  const Snapshot session = takeSnapshot(stop, root);
   CommandResult made;
   try {
     made = runCommand(session, FtpUrl::Parse(session.root + ftpServerUrl + folderName), "MKD");
@@ -219,17 +220,20 @@ bool UpLoadFiles::CreateFolderOnFTP(const std::string& ftpServerUrl, const std::
   return false;
 }
 
-bool UpLoadFiles::DirectoryIsExist(const std::string& uri) { return GetFileList(uri).has_value(); }
+bool UpLoadFiles::DirectoryIsExist(const std::string& uri, const std::atomic<bool>* stop) {
+  return GetFileList(uri, stop).has_value();
+}
 
-std::optional<std::vector<std::string>> UpLoadFiles::GetFileList(const std::string& uri) {
-  Listing listing = listFolder(takeSnapshot(nullptr), uri);
+std::optional<std::vector<std::string>> UpLoadFiles::GetFileList(const std::string& uri,
+                                                                 const std::atomic<bool>* stop) {
+  Listing listing = listFolder(takeSnapshot(stop), uri);
   if (!listing.ok) return std::nullopt;
   listing.lines.emplace_back();
   return std::move(listing.lines);
 }
 
-std::int64_t UpLoadFiles::GetFileSize(const std::string& url) {
-  const Snapshot session = takeSnapshot(nullptr);
+std::int64_t UpLoadFiles::GetFileSize(const std::string& url, const std::atomic<bool>* stop) {
+  const Snapshot session = takeSnapshot(stop);
   try {
     const std::string file = FtpUrl::Parse(url).FileUrl();
     FtpRequest request(session.login, session.limits, session.stop);

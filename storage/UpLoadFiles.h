@@ -9,7 +9,8 @@
 //
 // The operations used by the upload take an optional stop flag: once it is raised, the exchange in
 // progress ends within about a second and later ones do not start, so a quit never waits for a
-// transfer to finish.
+// transfer to finish. Those that build their URL on the root also take an optional root: a copy the
+// caller took once, so that a run of requests goes to one server even while the address is edited.
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -44,21 +45,25 @@ class UpLoadFiles {
   // local file): nothing has been sent then.
   static bool UploadFiles(const std::string& ftpPath, const std::string& localPath, const std::string& fileName,
                           std::atomic<float>& progress, std::atomic<bool>& isUploading,
-                          const std::atomic<bool>* stop = nullptr);
+                          const std::atomic<bool>* stop = nullptr,
+                          const std::optional<std::string>& root = std::nullopt);
   // True when the folder exists (found by listing it) or was made.
-  static bool MakeDir(const std::string& dirName, const std::atomic<bool>* stop = nullptr);
+  static bool MakeDir(const std::string& dirName, const std::atomic<bool>* stop = nullptr,
+                      const std::optional<std::string>& root = std::nullopt);
   // MKD of root + ftpServerUrl + folderName; true when the server made it. A folder that is there
   // already (550) gives false without a log line.
   static bool CreateFolderOnFTP(const std::string& ftpServerUrl, const std::string& folderName,
-                                const std::atomic<bool>* stop = nullptr);
+                                const std::atomic<bool>* stop = nullptr,
+                                const std::optional<std::string>& root = std::nullopt);
   // True when the folder `uri` (a full URL) can be listed, also when it is empty. A missing folder
   // counts as missing even on servers that answer its listing with a success code.
-  static bool DirectoryIsExist(const std::string& uri);
+  static bool DirectoryIsExist(const std::string& uri, const std::atomic<bool>* stop = nullptr);
   // The listing's lines, each without its line end, and an empty text after the last one; none on
   // any failure.
-  static std::optional<std::vector<std::string>> GetFileList(const std::string& uri);
+  static std::optional<std::vector<std::string>> GetFileList(const std::string& uri,
+                                                             const std::atomic<bool>* stop = nullptr);
   // The size the server reports for the file at the full URL `url`; 0 on failure (logged).
-  static std::int64_t GetFileSize(const std::string& url);
+  static std::int64_t GetFileSize(const std::string& url, const std::atomic<bool>* stop = nullptr);
   // Fetches root + ftpfilepath into the folder filePath under the last component of fileName.
   static bool Download(const std::string& ftpfilepath, const std::string& filePath, const std::string& fileName);
   static bool DeleteFtpFile(const std::string& fileName);

@@ -1,0 +1,251 @@
+#include "storage/FTPManager.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "engine/Log.h"
+#include "engine/MainThread.h"
+#include "engine/Paths.h"
+#include "storage/HalfEvenRounding.h"
+#include "storage/SqlNames.h"
+#include "storage/UpLoadFiles.h"
+
+namespace fs = std::filesystem;
+using UpLoad::UpLoadFiles;
+
+namespace {
+
+// A remote folder name made of one path segment: a slash would nest folders, "." and ".." would
+// leave the task's folder, control characters would end an FTP command.
+bool PlainSegment(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool Ask(const std::function<bool()>& hook) { return hook && hook(); }
+
+// Clears the running flag however the worker ends.
+struct RunningGuard {
+  std::atomic<bool>& running;
+  ~RunningGuard() { running.store(false); }
+};
+
+}  // namespace
+
+FTPManager::~FTPManager() { StopWorker(); }
+
+void FTPManager::describe(engine::OperationTable<FTPManager>& ops) {
+  ops.add("UpLoad", &FTPManager::UpLoad).add("DownLoad", &FTPManager::DownLoad);
+}
+
+void FTPManager::onCreated() { ins = this; }
+
+void FTPManager::onQuit() { stop_.store(true); }
+
+void FTPManager::onDestroyed() {
+  StopWorker();
+  if (ins == this) ins = nullptr;
+}
+
+void FTPManager::StopWorker() {
+  stop_.store(true);
+  if (worker_.joinable()) worker_.join();
+}
+
+bool FTPManager::Refused(const std::string& recording, std::string& why) const {
+  if (running_.load()) {
+    why = "an upload is running; this one starts nothing";
+  } else if (TimeFolder.empty()) {
+    why = "no recording has been made yet";
+  } else if (Ask(hooks.isRecordingOpen)) {
+    why = "the recording is still open";
+  } else if (Ask(hooks.isVideoBeingWritten)) {
+    why = "the video is still being written";
+  } else if (Ask(hooks.isAudioCaptured)) {
+    why = "the audio is still being captured";
+  } else if (!TaskFolder.empty() && !PlainSegment(TaskFolder)) {
+    why = fmt::format("the task folder \"{}\" is not one plain folder name", SqlNames::printable(TaskFolder));
+  } else if (!PlainSegment(recording)) {
+    why = fmt::format("the recording folder \"{}\" is not one plain folder name", SqlNames::printable(recording));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void FTPManager::UpLoad() {
+  const std::string recording = TimeFolder + "-" + (hooks.serialNumber ? hooks.serialNumber() : std::string());
+  std::string why;
+  if (Refused(recording, why)) {
+    engine::Log::warning("[FTPManager] Upload refused: " + why);
+    return;
+  }
+  TaskTimeAndSN = recording;
+  // The last worker has passed its final step; joining it returns at once.
+  if (worker_.joinable()) worker_.join();
+
+  Job job;
+  job.descriptor = *this;
+  job.root = UpLoadFiles::FTPCONSTR.get();
+  job.trackerFile = engine::Paths::onStorage(TrackerPointFilePath);
+  job.cameraFile = engine::Paths::onStorage(RecordCameraFilePath);
+  job.voiceFile = engine::Paths::onStorage(voiceFilePath);
+  job.self = this;
+  stop_.store(false);
+  running_.store(true);
+  try {
+    worker_ = std::thread([this, job = std::move(job)] {
+      RunningGuard guard{running_};
+      try {
+        UploadThread(job);
+      } catch (const std::exception& e) {
+        engine::Log::error(std::string("[FTPManager] The upload ended: ") + e.what());
+      }
+    });
+  } catch (const std::system_error& e) {
+    running_.store(false);
+    engine::Log::error(std::string("[FTPManager] The upload could not start: ") + e.what());
+  }
+}
+
+void FTPManager::UploadThread(const Job& job) {
+  const std::string& task = job.descriptor.TaskFolder;
+  const std::string& recording = job.descriptor.TaskTimeAndSN;
+  // "Other" is where uploads without a task go: the folders there are shared and may exist.
+  const bool withTask = !task.empty() && task != kNoTaskFolder;
+  const std::string taskFolder = withTask ? task : kNoTaskFolder;
+  const std::string folder = taskFolder + "/" + recording + "/";
+
+  UpLoadFiles::CreateFolderOnFTP("/", taskFolder, &stop_, job.root);
+  if (stopping()) return;
+  const bool made = UpLoadFiles::CreateFolderOnFTP("/", taskFolder + "/" + recording, &stop_, job.root);
+  if (stopping()) return;
+  if (withTask && !made) {
+    // A folder left by an earlier try of the same recording takes the files that are still missing.
+    if (!UpLoadFiles::DirectoryIsExist(job.root + folder, &stop_)) return;
+    engine::Log::info(fmt::format("[FTPManager] {} is on the server already; the upload goes on there", folder));
+  }
+  FTPSendData(job, folder);
+}
+
+void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
+  const RecordingDescriptor& d = job.descriptor;
+  OnMainThread(job, [](FTPManager& m) {
+    if (m.Uploading_txt) m.Uploading_txt->setActive(true);
+  });
+
+  const Outcome tracking = Send(job, folder,
+                                {d.TrackerPointFilePath, d.TrackerPointFile, job.trackerFile,
+                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt});
+  if (tracking == Outcome::Sent)
+    OnMainThread(job, [](FTPManager& m) {
+      if (m.Uploading_txt) m.Uploading_txt->setActive(false);
+      if (m.Uploading_mp4) m.Uploading_mp4->setActive(true);
+    });
+  if (stopping()) return;
+
+  const Outcome video = Send(job, folder,
+                             {d.RecordCameraFilePath, d.RecordCameraFile, job.cameraFile,
+                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4});
+  if (video == Outcome::Sent)
+    OnMainThread(job, [](FTPManager& m) {
+      if (m.Uploading_mp4) m.Uploading_mp4->setActive(false);
+      if (m.Uploading_wav) m.Uploading_wav->setActive(true);
+    });
+  if (stopping()) return;
+
+  // The audio names are those of the last audio capture, which may belong to an earlier recording:
+  // that file must not land in this recording's folder.
+  const bool audioNamed = !d.voiceFilePath.empty() && !d.voiceFile.empty();
+  if (audioNamed && (d.voiceFile != "AudioRecord_" + d.TimeFolder + ".wav" || d.voiceFilePath != d.FolderPath + d.voiceFile)) {
+    engine::Log::error(fmt::format("[FTPManager] {} belongs to an earlier recording and is not sent with {}",
+                                   d.voiceFilePath, d.TaskTimeAndSN));
+    return;
+  }
+  const Outcome audio = Send(job, folder,
+                             {d.voiceFilePath, d.voiceFile, job.voiceFile, "voiceFilePath is Null:", upload_wav,
+                              isUploading_wav});
+  if (stopping()) return;
+  if (audio == Outcome::Sent || audio == Outcome::Raised) HandOff(job);
+}
+
+FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, const FileToSend& file) {
+  if (file.path.empty() || file.name.empty()) {
+    engine::Log::error(file.nullMessage + file.path);
+    return Outcome::Skipped;
+  }
+  try {
+    if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root))
+      return Outcome::NotSent;
+    if (!SafelyOnServer(job, folder, file.name, file.local)) {
+      file.done.store(false);
+      return Outcome::NotSent;
+    }
+    fs::remove(file.local);
+    return Outcome::Sent;
+  } catch (const std::exception&) {
+    // A local file that is gone (sent by an earlier upload) or cannot be deleted: on to the next.
+    return Outcome::Raised;
+  }
+}
+
+bool FTPManager::SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
+                                const fs::path& local) {
+  std::error_code error;
+  const auto localSize = static_cast<std::int64_t>(fs::file_size(local, error));
+  if (error) return false;
+  const std::int64_t remoteSize = UpLoadFiles::GetFileSize(job.root + folder + name, &stop_);
+  if (remoteSize == localSize) return true;
+  if (stopping()) return false;
+  engine::Log::error(fmt::format("[FTPManager] {} is kept: the server holds {} of its {} bytes", name, remoteSize,
+                                 localSize));
+  return false;
+}
+
+void FTPManager::HandOff(const Job& job) {
+  OnMainThread(job, [](FTPManager& m) {
+    std::function<void()> callback = [self = engine::Ref<FTPManager>(&m)] {
+      if (!self) return;
+      if (self->Uploading_wav) self->Uploading_wav->setActive(false);
+      if (self->hooks.judgeStartOrStop) self->hooks.judgeStartOrStop();
+    };
+    if (m.hooks.waitTimeTodo)
+      m.hooks.waitTimeTodo(std::move(callback), kHandOffDelay);
+    else
+      m.startRoutine(m.WaitThen(kHandOffDelay, std::move(callback)));
+  });
+}
+
+engine::Routine FTPManager::WaitThen(float seconds, std::function<void()> callback) {
+  co_await engine::waitSeconds(static_cast<double>(seconds));
+  callback();
+}
+
+void FTPManager::OnMainThread(const Job& job, std::function<void(FTPManager&)> change) {
+  // The handle is only copied here; whether its target still lives is asked on the main thread.
+  engine::postToMainThread([self = job.self, change = std::move(change)] {
+    if (FTPManager* manager = self.get()) change(*manager);
+  });
+}
+
+void FTPManager::onFrame() {
+  ShowProgress(upload_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
+  ShowProgress(upload_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
+  ShowProgress(upload_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
+}
+
+void FTPManager::ShowProgress(float percentage, engine::Text* label, engine::Slider* slider) {
+  const double rounded = HalfEvenRounding::Round(percentage);
+  if (label) label->setText(HalfEvenRounding::Text(percentage) + "%");
+  if (slider) slider->setValue(static_cast<float>(rounded));
+}
+
+void FTPManager::DownLoad() {
+  UpLoadFiles::Download("/testFTP.txt", engine::Paths::dataFolder().string(), "testFTP.txt");
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The upload component on a scene of its own, with its three progress panels, hooks that the test
+// sets instead of the collection session, and recordings made as files on the storage root.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/Paths.h"
+#include "engine/panels/Slider.h"
+#include "engine/panels/Text.h"
+#include "storage/FTPManager.h"
+#include "storage/UpLoadFiles.h"
+#include "tests/storage/StorageFixture.h"
+
+namespace storage_testing {
+
+class RecordingUploadFixture : public StorageFixture {
+ public:
+  static constexpr const char* kSerial = "SN1";
+
+  struct Panel {
+    engine::SceneObject* object = nullptr;
+    engine::Text* value = nullptr;
+    engine::Slider* slider = nullptr;
+  };
+
+  // The local names of one recording, as the recorders write them into the descriptor.
+  struct Recording {
+    std::string time;
+    std::string folderText;  // "/sdcard/Download/Other/<time>-SN1/"
+    std::filesystem::path folder;
+    std::string tracking, video, audio;  // file names
+    std::string trackingBytes, videoBytes, audioBytes;
+    std::string remoteFolder(const std::string& task) const { return task + "/" + time + "-" + kSerial; }
+    std::filesystem::path local(const std::string& name) const { return folder / name; }
+  };
+
+ protected:
+  void SetUp() override {
+    StorageFixture::SetUp();
+    UpLoad::UpLoadFiles::SetLimits({3000, 5, 1024, 5});
+    buildScene();
+  }
+
+  void TearDown() override {
+    // The engine goes first: destroying the component ends its worker.
+    stop();
+    UpLoad::UpLoadFiles::FTPCONSTR.set("");
+    UpLoad::UpLoadFiles::FTPUSERNAME.set("user");
+    UpLoad::UpLoadFiles::FTPPASSWORD.set("");
+    UpLoad::UpLoadFiles::SetLimits({});
+    StorageFixture::TearDown();
+  }
+
+  void buildScene() {
+    engine::SceneObject& upload = scene().create("Upload");
+    manager = &upload.addComponent<FTPManager>();
+    txt = panel(upload, "Uploading_txt");
+    mp4 = panel(upload, "Uploading_mp4");
+    wav = panel(upload, "Uploading_wav");
+    manager->Uploading_txt = txt.object;
+    manager->upload_txt_value = txt.value;
+    manager->upload_txt_slider = txt.slider;
+    manager->Uploading_mp4 = mp4.object;
+    manager->upload_mp4_value = mp4.value;
+    manager->upload_mp4_slider = mp4.slider;
+    manager->Uploading_wav = wav.object;
+    manager->upload_wav_value = wav.value;
+    manager->upload_wav_slider = wav.slider;
+    manager->hooks.isRecordingOpen = [this] { return recordingOpen; };
+    manager->hooks.isVideoBeingWritten = [this] { return videoWriting; };
+    manager->hooks.isAudioCaptured = [this] { return audioCaptured; };
+    manager->hooks.serialNumber = [] { return std::string(kSerial); };
+    manager->hooks.judgeStartOrStop = [this] {
+      ++judged;
+      judgedAt = eng().time().gameTime;
+    };
+  }
+
+  Panel panel(engine::SceneObject& parent, const char* name) {
+    engine::SceneObject& object = scene().create(name, &parent);
+    Panel p;
+    p.object = &object;
+    p.value = &scene().create("Value", &object).addComponent<engine::Text>();
+    p.slider = &scene().create("Slider", &object).addComponent<engine::Slider>();
+    p.slider->setRange(0.0f, 100.0f);
+    object.setActive(false);
+    return p;
+  }
+
+  // A recording's three files on the storage root and its names in the descriptor; no audio file
+  // (and no audio names) when `audio` is none.
+  Recording record(const std::string& time, const std::string& tracking, const std::string& video,
+                   const std::optional<std::string>& audio) {
+    Recording r;
+    r.time = time;
+    r.folderText = "/sdcard/Download/Other/" + time + "-" + kSerial + "/";
+    r.folder = engine::Paths::onStorage(r.folderText);
+    r.tracking = "trackingData_" + time + ".txt";
+    r.video = "CameraRecord_" + time + ".mp4";
+    r.trackingBytes = tracking;
+    r.videoBytes = video;
+    testing_support::writeFile(r.local(r.tracking), tracking);
+    testing_support::writeFile(r.local(r.video), video);
+    manager->FolderPath = r.folderText;
+    manager->TimeFolder = time;
+    manager->TimeDataDetile = time.substr(0, 4) + time.substr(5, 2) + time.substr(8, 2);
+    manager->RecordCameraFile = r.video;
+    manager->RecordCameraFilePath = r.folderText + r.video;
+    manager->TrackerPointFile = r.tracking;
+    manager->TrackerPointFilePath = r.folderText + r.tracking;
+    if (audio) {
+      r.audio = "AudioRecord_" + time + ".wav";
+      r.audioBytes = *audio;
+      testing_support::writeFile(r.local(r.audio), *audio);
+      manager->voiceFile = r.audio;
+      manager->voiceFilePath = r.folderText + r.audio;
+    }
+    return r;
+  }
+
+  // Frames while the worker runs (each frame carries out what it handed over), then the frame that
+  // starts the hand-off's wait. False when the worker is still at work after `limit`.
+  bool untilUploadEnds(std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (manager->uploadRunning()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    frames(1);
+    return true;
+  }
+  // An upload from the control to its end, the half second of the hand-off included.
+  bool upload() {
+    manager->UpLoad();
+    const bool ended = untilUploadEnds();
+    frames(40);
+    return ended;
+  }
+
+  FTPManager* manager = nullptr;
+  Panel txt, mp4, wav;
+  bool recordingOpen = false;
+  bool videoWriting = false;
+  bool audioCaptured = false;
+  int judged = 0;
+  double judgedAt = -1.0;
+};
+
+}  // namespace storage_testing

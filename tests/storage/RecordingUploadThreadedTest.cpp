@@ -1,0 +1,507 @@
+// The recording upload against real FTP servers on loopback: vsftpd for what a sound server does,
+// and a scripted server for what one does only on request (stall, or report a size that differs
+// from the copy it holds). The worker runs on its own thread; the tests drive frames meanwhile.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/storage/RecordingUploadFixture.h"
+#include "tests/support/ScriptedFtpServer.h"
+#include "tests/support/VsftpdServer.h"
+
+using namespace storage_testing;
+using testing_support::readFile;
+using testing_support::ScriptedFtpServer;
+using testing_support::VsftpdServer;
+using UpLoad::UpLoadFiles;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string allByteValues(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 256);
+  return bytes;
+}
+
+std::string randomBytes(std::size_t length, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i + 8 <= length; i += 8) {
+    const auto word = generator();
+    std::memcpy(bytes.data() + i, &word, 8);
+  }
+  return bytes;
+}
+
+std::uint64_t checksum(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return hash;
+}
+
+// One of the servers a test talks to, and what it holds.
+struct Peer {
+  std::unique_ptr<VsftpdServer> vsftpd;
+  std::unique_ptr<ScriptedFtpServer> scripted;
+
+  static Peer real(VsftpdServer::Options options = {}) {
+    Peer p;
+    p.vsftpd = std::make_unique<VsftpdServer>(options);
+    p.vsftpd->start();
+    return p;
+  }
+  static Peer fake(ScriptedFtpServer::Options options) {
+    Peer p;
+    p.scripted = std::make_unique<ScriptedFtpServer>(options);
+    return p;
+  }
+  std::string root() const { return vsftpd ? vsftpd->rootUrl() : scripted->rootUrl(); }
+  // The file at `path` (from the login folder) as the server holds it, or none.
+  std::optional<std::string> remote(const std::string& path) const {
+    if (vsftpd) {
+      const fs::path file = vsftpd->home() / path;
+      if (!fs::is_regular_file(file)) return std::nullopt;
+      return readFile(file);
+    }
+    if (!scripted->hasFile(path)) return std::nullopt;
+    return scripted->file(path);
+  }
+};
+
+class RecordingUploadThreaded : public RecordingUploadFixture {
+ protected:
+  void useServer(const Peer& peer, const std::string& user = {}, const std::string& password = {}) {
+    UpLoadFiles::FTPCONSTR.set(peer.root());
+    if (peer.vsftpd) {
+      UpLoadFiles::FTPUSERNAME.set(user.empty() ? peer.vsftpd->user() : user);
+      UpLoadFiles::FTPPASSWORD.set(password.empty() ? peer.vsftpd->password() : password);
+    }
+  }
+  bool logLine(const std::string& part) {
+    for (const auto& m : logged())
+      if (m.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // Frames until `condition` holds or the worker ends.
+  void framesUntil(const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!condition() && manager->uploadRunning() && Clock::now() < deadline) {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+};
+
+TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnceTheServerHoldsIt) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  manager->TaskFolder = "7";
+  // Longer than any read chunk in use and no multiple of one; a large one; an empty one.
+  const Recording r = record("2026-01-02-03-04-05", allByteValues(3 * 65536 + 2048 + 17),
+                             randomBytes(64 * 1024 * 1024 + 5, 11), std::string());
+  const std::string folder = r.remoteFolder("7");
+
+  // Watches the local files while the worker runs: once one is gone, the server must hold all of it.
+  std::atomic<bool> watching{true};
+  std::mutex mutex;
+  std::vector<std::string> goneEarly;
+  std::thread watcher([&] {
+    std::set<std::string> seenGone;
+    while (watching.load()) {
+      for (const auto* file : {&r.tracking, &r.video, &r.audio}) {
+        if (seenGone.count(*file) || fs::exists(r.local(*file))) continue;
+        seenGone.insert(*file);
+        std::error_code error;
+        const std::string expected = *file == r.tracking ? r.trackingBytes : *file == r.video ? r.videoBytes : r.audioBytes;
+        const auto size = fs::file_size(peer.vsftpd->home() / folder / *file, error);
+        if (error || size != expected.size()) {
+          std::lock_guard lock(mutex);
+          goneEarly.push_back(*file);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  manager->UpLoad();
+  EXPECT_TRUE(manager->uploadRunning());
+  const bool ended = untilUploadEnds();
+  watching = false;
+  watcher.join();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(goneEarly.empty()) << "a local file went before the server held all of it: " << goneEarly.front();
+
+  EXPECT_EQ(manager->TaskTimeAndSN, r.time + "-SN1");
+  for (const auto& [name, bytes] : std::map<std::string, std::string>{
+           {r.tracking, r.trackingBytes}, {r.video, r.videoBytes}, {r.audio, r.audioBytes}}) {
+    SCOPED_TRACE(name);
+    const auto arrived = peer.remote(folder + "/" + name);
+    ASSERT_TRUE(arrived.has_value());
+    EXPECT_EQ(arrived->size(), bytes.size());
+    EXPECT_EQ(checksum(*arrived), checksum(bytes));
+    EXPECT_FALSE(fs::exists(r.local(name)));
+    EXPECT_TRUE(logLine("Upload " + name + " Finish"));
+  }
+  EXPECT_TRUE(manager->isUploading_txt && manager->isUploading_mp4 && manager->isUploading_wav);
+
+  // The hand-off comes half a second of game time after the worker passed it on, not before.
+  const double handedAt = eng().time().gameTime;
+  frames(25);
+  EXPECT_EQ(judged, 0);
+  frames(15);
+  EXPECT_EQ(judged, 1);
+  // The wait may have begun one frame before `handedAt`.
+  EXPECT_GE(judgedAt - handedAt, 0.5 - 1.0 / 60 - 1e-9);
+  EXPECT_FALSE(txt.object->activeSelf());
+  EXPECT_FALSE(mp4.object->activeSelf());
+  EXPECT_FALSE(wav.object->activeSelf());
+  EXPECT_EQ(txt.value->text(), "100%");
+  EXPECT_EQ(mp4.value->text(), "100%");
+  EXPECT_EQ(wav.value->text(), "0%");
+  EXPECT_FLOAT_EQ(mp4.slider->value(), 100.0f);
+  EXPECT_FALSE(logLine(peer.vsftpd->password()));
+}
+
+struct FailureCase {
+  const char* name;
+  std::string task;
+  // Makes the server; may prepare it for the recording `r`.
+  std::function<Peer(const RecordingUploadFixture::Recording& r)> arrange;
+  // Called while the worker runs, once per frame.
+  std::function<void(Peer&, FTPManager&)> during = nullptr;
+  std::set<std::string> onServer = {};     // "txt", "mp4", "wav": complete on the server
+  std::set<std::string> keptLocally = {};  // the local files still there
+  std::vector<std::string> logged = {};
+  std::vector<std::string> notLogged = {};  // "{video}" stands for the video's file name
+  bool handOff = false;
+  // Whether the tracking file's panel is left up (the sending began and that file was not sent).
+  bool txtPanelLeft = true;
+  std::string wrongPassword = {};
+  // Short, so that the stalls end soon; a refused login takes the server's own time.
+  UpLoad::FtpRequest::Limits limits = {2000, 1, 1024, 1};
+};
+
+TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) {
+  const std::string badPassword = "not-the-password-Zq9";
+  const std::set<std::string> all{"txt", "mp4", "wav"};
+  const FailureCase cases[] = {
+      {.name = "server down",
+       .task = "",
+       .arrange = [](const Recording&) {
+         Peer p = Peer::real();
+         p.vsftpd->stop();
+         return p;
+       },
+       .keptLocally = all,
+       .logged = {"FTP error: ", "Cannot download due to: {0}"},
+       .notLogged = {"Finish"}},
+      {.name = "wrong password",
+       .task = "7",
+       .arrange = [](const Recording&) { return Peer::real(); },
+       .keptLocally = all,
+       .logged = {"FTP error: ", "530"},
+       .notLogged = {"Finish", badPassword},
+       .txtPanelLeft = false,
+       .wrongPassword = badPassword,
+       .limits = {3000, 10, 1024, 10}},
+      {.name = "recording folder already there under a task (an earlier try)",
+       .task = "7",
+       .arrange = [](const Recording& r) {
+         Peer p = Peer::real();
+         p.vsftpd->putUserFile(r.remoteFolder("7") + "/" + r.tracking, "partial");
+         return p;
+       },
+       .onServer = all,
+       .logged = {"is on the server already"},
+       .handOff = true,
+       .txtPanelLeft = false},
+      {.name = "\"Other\" chosen, its folders there",
+       .task = "Other",
+       .arrange = [](const Recording& r) {
+         Peer p = Peer::real();
+         p.vsftpd->makeUserFolder(r.remoteFolder("Other"));
+         return p;
+       },
+       .onServer = all,
+       .notLogged = {"is on the server already"},
+       .handOff = true,
+       .txtPanelLeft = false},
+      {.name = "STOR refused",
+       .task = "7",
+       .arrange = [](const Recording& r) {
+         Peer p = Peer::real();
+         p.vsftpd->makeUserFolder(r.remoteFolder("7"));
+         chmod((p.vsftpd->home() / r.remoteFolder("7")).c_str(), 0555);
+         return p;
+       },
+       .keptLocally = all,
+       .notLogged = {"Finish"}},
+      {.name = "server killed in the middle of a throttled transfer",
+       .task = "",
+       .arrange = [](const Recording&) { return Peer::real({2 * 1024 * 1024}); },
+       .during = [](Peer& p, FTPManager& m) {
+         if (p.vsftpd->running() && m.upload_mp4.load() > 10.0f) p.vsftpd->stop();
+       },
+       .onServer = {"txt"},
+       .keptLocally = {"mp4", "wav"},
+       .logged = {"Finish"},
+       .notLogged = {"{video} Finish"},
+       .txtPanelLeft = false},
+      {.name = "server stalls in the data transfer",
+       .task = "",
+       .arrange = [](const Recording&) { return Peer::fake({0, true, false}); },
+       .keptLocally = all,
+       .notLogged = {"Finish"}},
+      {.name = "server never answers",
+       .task = "",
+       .arrange = [](const Recording&) { return Peer::fake({0, false, true}); },
+       .keptLocally = all,
+       .logged = {"FTP error: "},
+       .notLogged = {"Finish"}},
+      {.name = "server reports another size than the local file's",
+       .task = "",
+       .arrange = [](const Recording&) { return Peer::fake({-1, false, false}); },
+       .onServer = all,
+       .keptLocally = all,
+       .logged = {"is kept: the server holds"}},
+  };
+  int second = 0;
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    judged = 0;
+    // Each row its own recording, so that no row finds what another left.
+    const std::string time = "2026-02-01-00-00-0" + std::to_string(second++);
+    manager->TaskFolder = c.task;
+    const Recording r = record(time, allByteValues(70000), randomBytes(8 * 1024 * 1024, 3), randomBytes(100000, 5));
+    Peer peer = c.arrange(r);
+    useServer(peer, {}, c.wrongPassword);
+    UpLoadFiles::SetLimits(c.limits);
+
+    manager->UpLoad();
+    const auto started = Clock::now();
+    while (manager->uploadRunning() && Clock::now() - started < std::chrono::seconds(60)) {
+      if (c.during) c.during(peer, *manager);
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(manager->uploadRunning());
+    frames(41);
+
+    const std::string task = c.task.empty() ? "Other" : c.task;
+    const std::map<std::string, std::pair<std::string, std::string>> files{
+        {"txt", {r.tracking, r.trackingBytes}}, {"mp4", {r.video, r.videoBytes}}, {"wav", {r.audio, r.audioBytes}}};
+    for (const auto& [kind, file] : files) {
+      SCOPED_TRACE(kind);
+      const auto arrived = peer.remote(r.remoteFolder(task) + "/" + file.first);
+      EXPECT_EQ(arrived == file.second, c.onServer.count(kind) == 1);
+      const bool kept = fs::exists(r.local(file.first));
+      EXPECT_EQ(kept, c.keptLocally.count(kind) == 1);
+      if (kept) {
+        EXPECT_TRUE(readFile(r.local(file.first)) == file.second) << "a kept file must be the whole file";
+      }
+    }
+    for (const auto& part : c.logged) EXPECT_TRUE(logLine(part)) << "missing log line: " << part;
+    for (std::string part : c.notLogged) {
+      if (const auto at = part.find("{video}"); at != std::string::npos) part.replace(at, 7, r.video);
+      EXPECT_FALSE(logLine(part)) << "unexpected log line: " << part;
+    }
+    if (peer.vsftpd) {
+      EXPECT_FALSE(logLine(peer.vsftpd->password()));
+    }
+    EXPECT_EQ(judged, c.handOff ? 1 : 0);
+    // A file that was not sent leaves its panel up with the percentage it reached.
+    EXPECT_EQ(txt.object->activeSelf(), c.txtPanelLeft);
+    if (c.handOff) {
+      EXPECT_FALSE(wav.object->activeSelf());
+    }
+    txt.object->setActive(false);
+    mp4.object->setActive(false);
+    wav.object->setActive(false);
+  }
+}
+
+TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRestIntoTheSameFolder) {
+  Peer peer = Peer::real({2 * 1024 * 1024});
+  useServer(peer);
+  manager->TaskFolder = "12";
+  const Recording r = record("2026-03-01-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 9),
+                             randomBytes(50000, 10));
+  const std::string folder = r.remoteFolder("12");
+  manager->UpLoad();
+  framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
+  peer.vsftpd->stop();
+  ASSERT_TRUE(untilUploadEnds());
+  frames(40);
+  ASSERT_TRUE(peer.remote(folder + "/" + r.tracking) == r.trackingBytes);
+  ASSERT_FALSE(fs::exists(r.local(r.tracking)));
+  ASSERT_TRUE(fs::exists(r.local(r.video)));
+  EXPECT_EQ(judged, 0);
+
+  // The server is back; the control is used again.
+  peer.vsftpd->start();
+  useServer(peer);
+  clearLog();
+  ASSERT_TRUE(upload());
+  EXPECT_TRUE(logLine("is on the server already"));
+  EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
+  EXPECT_FALSE(fs::exists(r.local(r.video)));
+  EXPECT_FALSE(fs::exists(r.local(r.audio)));
+  // The tracking file, sent the first time, is gone here; the audio went, so the hand-off follows.
+  EXPECT_EQ(judged, 1);
+}
+
+TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) {
+  Peer peer = Peer::real({4 * 1024 * 1024});
+  useServer(peer);
+  manager->TaskFolder = "3";
+  const Recording r = record("2026-03-02-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 21),
+                             randomBytes(20000, 22));
+  manager->UpLoad();
+  framesUntil([&] { return manager->upload_mp4.load() > 5.0f; });
+  ASSERT_TRUE(manager->uploadRunning());
+  // Meanwhile a new recording starts, another task is chosen and the address is being edited.
+  manager->TimeFolder = "2026-03-02-10-00-09";
+  manager->TaskFolder = "4";
+  manager->RecordCameraFile = "CameraRecord_2026-03-02-10-00-09.mp4";
+  manager->voiceFile = "AudioRecord_2026-03-02-10-00-09.wav";
+  manager->voiceFilePath = "/sdcard/elsewhere.wav";
+  UpLoadFiles::FTPCONSTR.set("ftp://127.0.0.1:1/");
+  ASSERT_TRUE(untilUploadEnds());
+  frames(40);
+  const std::string folder = r.remoteFolder("3");
+  EXPECT_TRUE(peer.remote(folder + "/" + r.tracking) == r.trackingBytes);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
+  EXPECT_FALSE(fs::exists(peer.vsftpd->home() / "4"));
+  EXPECT_EQ(judged, 1);
+}
+
+TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
+  Peer peer = Peer::real({4 * 1024 * 1024});
+  useServer(peer);
+  const Recording r = record("2026-03-03-10-00-00", allByteValues(70000), randomBytes(4 * 1024 * 1024, 31),
+                             randomBytes(20000, 32));
+  manager->UpLoad();
+  framesUntil([&] { return manager->upload_mp4.load() > 5.0f; });
+  ASSERT_TRUE(manager->uploadRunning());
+  manager->UpLoad();
+  EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: an upload is running", engine::LogType::Warning));
+  ASSERT_TRUE(untilUploadEnds());
+  frames(40);
+  EXPECT_EQ(judged, 1);
+  const std::string protocol = peer.vsftpd->protocolLog();
+  std::size_t stores = 0;
+  for (auto at = protocol.find("\"STOR "); at != std::string::npos; at = protocol.find("\"STOR ", at + 1)) ++stores;
+  EXPECT_EQ(stores, 3u);
+}
+
+TEST_F(RecordingUploadThreaded, AnAudioFileOfAnEarlierRecordingIsNotSentWithALaterOne) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  const Recording first = record("2026-03-04-10-00-00", "t1", "v1", std::string("a1"));
+  // The next recording starts, but its audio capture does not: the audio names stay the first's.
+  const Recording second = record("2026-03-04-10-05-00", "t2", "v2", std::nullopt);
+  ASSERT_EQ(manager->voiceFile, first.audio);
+  ASSERT_TRUE(upload());
+  const std::string folder = second.remoteFolder("Other");
+  EXPECT_TRUE(peer.remote(folder + "/" + second.tracking) == "t2");
+  EXPECT_TRUE(peer.remote(folder + "/" + second.video) == "v2");
+  EXPECT_FALSE(peer.remote(folder + "/" + first.audio).has_value());
+  EXPECT_FALSE(fs::exists(peer.vsftpd->home() / first.remoteFolder("Other")));
+  EXPECT_TRUE(fs::exists(first.local(first.audio)));
+  EXPECT_TRUE(loggedContains("belongs to an earlier recording", engine::LogType::Error));
+  EXPECT_EQ(judged, 0);
+}
+
+TEST_F(RecordingUploadThreaded, UploadingAgainAfterACompleteUploadWithoutATaskSendsNothingAndHandsOff) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  const Recording r = record("2026-03-05-10-00-00", "t", "v", std::string("a"));
+  ASSERT_TRUE(upload());
+  ASSERT_EQ(judged, 1);
+  clearLog();
+  ASSERT_TRUE(upload());
+  EXPECT_FALSE(loggedContains("Finish", engine::LogType::Error));
+  EXPECT_EQ(judged, 2);
+  EXPECT_TRUE(peer.remote(r.remoteFolder("Other") + "/" + r.audio) == "a");
+}
+
+TEST_F(RecordingUploadThreaded, TheHandOffGoesThroughTheDelayedCallbacks) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  std::function<void()> pending;
+  float delay = -1.0f;
+  manager->hooks.waitTimeTodo = [&](std::function<void()> callback, float seconds) {
+    pending = std::move(callback);
+    delay = seconds;
+  };
+  record("2026-03-06-10-00-00", "t", "v", std::string("a"));
+  ASSERT_TRUE(upload());
+  ASSERT_TRUE(static_cast<bool>(pending));
+  EXPECT_FLOAT_EQ(delay, 0.5f);
+  EXPECT_EQ(judged, 0);
+  wav.object->setActive(true);
+  pending();
+  EXPECT_EQ(judged, 1);
+  EXPECT_FALSE(wav.object->activeSelf());
+}
+
+TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile) {
+  struct Case {
+    const char* name;
+    std::function<Peer()> make;
+    std::function<bool(Peer&, FTPManager&)> underWay;
+  };
+  const Case cases[] = {
+      {"a throttled transfer", [] { return Peer::real({1024 * 1024}); },
+       [](Peer&, FTPManager& m) { return m.upload_mp4.load() > 2.0f; }},
+      {"a stalled transfer", [] { return Peer::fake({0, true, false}); },
+       [](Peer& p, FTPManager&) { return p.scripted->dataStalled(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    buildScene();
+    Peer peer = c.make();
+    useServer(peer);
+    // Limits far away: only the stop flag can end it soon.
+    UpLoadFiles::SetLimits({10000, 60, 1, 60});
+    const Recording r = record("2026-03-07-10-00-00", "t", randomBytes(16 * 1024 * 1024, 41), std::string("a"));
+    manager->UpLoad();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!c.underWay(peer, *manager) && Clock::now() < deadline) {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(manager->uploadRunning());
+    const auto quitAt = Clock::now();
+    stop();
+    EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(3));
+    EXPECT_TRUE(readFile(r.local(r.video)) == r.videoBytes);
+    EXPECT_TRUE(fs::exists(r.local(r.audio)));
+    EXPECT_EQ(judged, 0);
+    manager = nullptr;
+  }
+  restart();
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// The collection-task list against a real HTTP server on loopback (cpp-httplib on its own thread):
+// what a reply makes of the rows and of the task folder the uploads go into, replies that change
+// nothing, slow and late replies, and the address the settings facade hands over.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/panels/Button.h"
+#include "engine/panels/Image.h"
+#include "engine/panels/InputField.h"
+#include "engine/panels/ScrollView.h"
+#include "engine/panels/Text.h"
+#include "storage/FTPManager.h"
+#include "storage/GetHTTPData.h"
+#include "storage/ReadCollectJson.h"
+#include "storage/SetClickValue.h"
+#include "storage/Sqlite_C.h"
+#include "storage/WriteDataToSqlite.h"
+#include "tests/storage/StorageFixture.h"
+#include "tests/support/LoopbackHttpServer.h"
+
+using namespace storage_testing;
+using testing_support::LoopbackHttpServer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Whether nothing listens on address:port now.
+bool portFree(const std::string& address, int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  const bool free = bind(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  close(fd);
+  return free;
+}
+
+const engine::Color kGreen{0, 1, 0, 1};
+const engine::Color kWhite{1, 1, 1, 1};
+
+std::string listOf(const std::vector<std::pair<int, std::string>>& tasks) {
+  std::string items;
+  for (const auto& [id, name] : tasks) {
+    if (!items.empty()) items += ",";
+    items += "{\"id\":" + std::to_string(id) + ",\"taskId\":100,\"taskName\":\"" + name +
+             "\",\"deviceType\":\"headset\",\"creator\":\"c\",\"collector\":\"k\",\"repeatCount\":3,"
+             "\"completedCount\":1,\"uploadStatus\":\"pending\",\"sample_video_path\":\"\",\"sample_video_url\":\"\"}";
+  }
+  return "{\"code\":0,\"msg\":\"ok\",\"data\":{\"total\":" + std::to_string(tasks.size()) +
+         ",\"cur_page\":1,\"page_size\":20,\"total_page\":1,\"list\":[" + items + "]}}";
+}
+
+// What the server answers: per request, in the order they come, or the last one for all later.
+struct Reply {
+  int status = 200;
+  std::string body;
+  double delaySeconds = 0.0;
+};
+
+class TaskListThreaded : public StorageFixture {
+ protected:
+  void SetUp() override {
+    StorageFixture::SetUp();
+    // The client keeps its connection open; the server's stop waits for an idle one this long.
+    server.routes().set_keep_alive_timeout(1);
+    server.routes().Get("/api/upload-tasks", [this](const httplib::Request&, httplib::Response& response) {
+      Reply reply;
+      {
+        std::lock_guard lock(mutex);
+        const std::size_t index = std::min<std::size_t>(requests++, replies.size() - 1);
+        reply = replies.at(index);
+      }
+      if (reply.delaySeconds > 0) {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds), [this] { return releaseAll; });
+      }
+      response.status = reply.status;
+      response.set_content(reply.body, "application/json");
+    });
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lock(mutex);
+      releaseAll = true;
+    }
+    released.notify_all();
+    server.stop();
+    StorageFixture::TearDown();
+  }
+
+  void answer(std::vector<Reply> next) {
+    std::lock_guard lock(mutex);
+    replies = std::move(next);
+    requests = 0;
+  }
+
+  // The task panel as the app builds it; the first fetch goes to `url` before the first frame.
+  void build(const std::string& url) {
+    manager = &scene().create("Upload").addComponent<FTPManager>();
+    engine::SceneObject& panel = scene().create("Task");
+    label = &scene().create("httpCallback", &panel).addComponent<engine::Text>();
+    refresh = &scene().create("GetTask", &panel).addComponent<engine::Button>();
+    engine::SceneObject& list = scene().create("List", &panel);
+    content = &scene().create("Content", &list);
+    list.addComponent<engine::ScrollView>().setContent(content);
+    engine::SceneObject& row = scene().create("Row", &panel);
+    row.setActive(false);
+    row.addComponent<engine::Button>();
+    row.addComponent<engine::Image>();
+    auto& rowComponent = row.addComponent<SetClickValue>();
+    rowComponent.text_id = &scene().create("Id", &row).addComponent<engine::Text>();
+    rowComponent.text_name = &scene().create("Name", &row).addComponent<engine::Text>();
+    tasks = &panel.addComponent<ReadCollectJson>();
+    tasks->TaskParent = content;
+    tasks->TaskTemplate = &rowComponent;
+    request = &panel.addComponent<GetHTTPData>();
+    request->httpCallback = label;
+    request->GetTaskBtn = refresh;
+    request->url = url;
+  }
+  std::string url() const { return server.base() + "/api/upload-tasks?cur_page=1&page_size=20"; }
+
+  // Frames (in about real time) until no fetch is in flight.
+  void untilAnswered(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    do {
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (request->fetchesInFlight() > 0 && Clock::now() < deadline);
+    frames(1);  // rows asked to go are gone at the end of a frame
+  }
+  void fetch() {
+    ASSERT_TRUE(refresh->press());
+    untilAnswered();
+  }
+
+  struct Row {
+    std::string id, name;
+    engine::Color colour;
+  };
+  std::vector<Row> rows() const {
+    std::vector<Row> out;
+    for (engine::Transform* child : content->transform().children()) {
+      const engine::SceneObject& o = child->object();
+      if (o.destroyRequested()) continue;
+      out.push_back({o.getComponentInChildren<SetClickValue>()->text_id->text(),
+                     o.getComponentInChildren<SetClickValue>()->text_name->text(),
+                     o.getComponent<engine::Image>()->color()});
+    }
+    return out;
+  }
+  std::vector<std::string> rowIds() const {
+    std::vector<std::string> ids;
+    for (const Row& r : rows()) ids.push_back(r.id);
+    return ids;
+  }
+  engine::Button& rowButton(int index) {
+    return *scene().find("Task/List/Content/Row" + std::to_string(index))->getComponent<engine::Button>();
+  }
+
+  LoopbackHttpServer server;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool releaseAll = false;
+  std::vector<Reply> replies{{200, "{}", 0}};
+  std::size_t requests = 0;
+
+  FTPManager* manager = nullptr;
+  engine::Text* label = nullptr;
+  engine::Button* refresh = nullptr;
+  engine::SceneObject* content = nullptr;
+  ReadCollectJson* tasks = nullptr;
+  GetHTTPData* request = nullptr;
+};
+
+TEST_F(TaskListThreaded, ATaskFromTheFirstFetchBecomesTheFolderAndItsRowChoosesIt) {
+  const std::string body = listOf({{7, "walk"}});
+  answer({{200, body}});
+  server.start();
+  build(url());
+  untilAnswered();
+
+  EXPECT_EQ(manager->TaskFolder, "7");
+  EXPECT_EQ(tasks->TaskNow, "7");
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0].id, "7:");
+  EXPECT_EQ(rows()[0].name, "walk");
+  EXPECT_EQ(rows()[0].colour, kWhite) << "no row is green until it is clicked";
+  EXPECT_EQ(label->text(), body);
+  EXPECT_TRUE(loggedContains("请求成功，返回数据: " + body, engine::LogType::Info));
+  EXPECT_FALSE(scene().find("Task/Row")->activeSelf()) << "the template stays as it was";
+
+  ASSERT_TRUE(rowButton(0).press());
+  EXPECT_EQ(rows()[0].colour, kGreen);
+  EXPECT_EQ(manager->TaskFolder, "7");
+}
+
+TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeNothing) {
+  std::string exactlyOneMiB = listOf({{31, "big"}});
+  exactlyOneMiB.insert(exactlyOneMiB.size() - 1, ",\"pad\":\"" + std::string(1024 * 1024 - exactlyOneMiB.size() - 9, 'p') + "\"");
+  ASSERT_EQ(exactlyOneMiB.size(), 1024u * 1024u);
+  const std::string tooLarge = exactlyOneMiB + " ";
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string folder;                 // the task folder afterwards
+    std::vector<std::string> rowIds;    // the rows afterwards
+    std::string labelText;              // empty: the reply's body
+    std::string errorLogged;            // an error-level line holding this, or empty
+  };
+  const std::vector<std::string> before{"7:", "9:"};
+  const Case cases[] = {
+      {"empty list", {200, "{\"code\":0,\"msg\":\"ok\",\"data\":{\"total\":0,\"list\":[]}}"}, "Other", before, "", ""},
+      {"no data", {200, "{\"code\":1,\"msg\":\"none\"}"}, "Other", before, "", ""},
+      {"first entry null", {200, "{\"data\":{\"list\":[null,{\"id\":3}]}}"}, "Other", before, "", ""},
+      {"empty body", {200, ""}, "Other", before, "", ""},
+      {"invalid JSON", {200, "{\"data\":{\"list\":[{\"id\":3,"}, "7", before, "", "parse error"},
+      {"not an object", {200, "[1,2]"}, "7", before, "", "not a JSON object"},
+      {"404", {404, "missing"}, "7", before, "HTTP/1.1 404", "Request error: HTTP/1.1 404"},
+      {"500", {500, listOf({{3, "x"}})}, "7", before, "HTTP/1.1 500", "Request error: HTTP/1.1 500"},
+      {"over 1 MiB", {200, tooLarge}, "7", before, "response too large", "Request error: response too large"},
+      {"exactly 1 MiB", {200, exactlyOneMiB}, "31", {"31:"}, "", ""},
+      {"a repeated id", {200, listOf({{4, "a"}, {5, "b"}, {4, "c"}, {6, "d"}})}, "4", {"4:", "5:", "4:"}, "",
+       "the task id 4 is listed more than once"},
+  };
+  answer({{200, listOf({{7, "walk"}, {9, "run"}})}});
+  server.start();
+  build(url());
+  untilAnswered();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer({{200, listOf({{7, "walk"}, {9, "run"}})}});
+    fetch();
+    ASSERT_EQ(manager->TaskFolder, "7");
+    clearLog();
+    answer({c.reply});
+    fetch();
+    EXPECT_EQ(manager->TaskFolder, c.folder);
+    EXPECT_EQ(rowIds(), c.rowIds);
+    EXPECT_EQ(label->text(), c.labelText.empty() ? c.reply.body : c.labelText);
+    if (!c.errorLogged.empty()) {
+      EXPECT_TRUE(loggedContains(c.errorLogged, engine::LogType::Error));
+    } else {
+      EXPECT_TRUE(loggedTexts(engine::LogType::Error).empty());
+    }
+  }
+  // The repeated row is shown but not listed: a click on it is a click on no known row.
+  EXPECT_EQ(tasks->setClickValues.size(), 2u);
+}
+
+TEST_F(TaskListThreaded, ASlowReplyNeverHoldsTheFramesAndALateOneTimesOut) {
+  answer({{200, listOf({{7, "walk"}})}});
+  server.start();
+  build(url());
+  untilAnswered();
+  ASSERT_EQ(manager->TaskFolder, "7");
+
+  answer({{200, listOf({{8, "jump"}}), 1.5}});
+  ASSERT_TRUE(refresh->press());
+  double longest = 0;
+  int framesWhileWaiting = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (request->fetchesInFlight() > 0 && Clock::now() < deadline) {
+    const auto begin = Clock::now();
+    frames(1);
+    longest = std::max(longest, std::chrono::duration<double>(Clock::now() - begin).count());
+    ++framesWhileWaiting;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  frames(1);
+  EXPECT_EQ(manager->TaskFolder, "8");
+  EXPECT_GT(framesWhileWaiting, 50);
+  EXPECT_LT(longest, 0.2);
+
+  // Past the 10 s time-out: an error, and the choice stays.
+  answer({{200, listOf({{9, "late"}}), 30}});
+  ASSERT_TRUE(refresh->press());
+  const auto sent = Clock::now();
+  untilAnswered(std::chrono::seconds(20));
+  const double waited = std::chrono::duration<double>(Clock::now() - sent).count();
+  EXPECT_GE(waited, 9.5);
+  EXPECT_LT(waited, 15.0);
+  EXPECT_TRUE(loggedContains("Request error: ", engine::LogType::Error));
+  EXPECT_EQ(manager->TaskFolder, "8");
+  EXPECT_NE(label->text().find("imed out"), std::string::npos) << label->text();
+}
+
+TEST_F(TaskListThreaded, TheChosenTaskStaysChosenWhileARefetchStillListsIt) {
+  answer({{200, listOf({{7, "walk"}, {9, "run"}})}});
+  server.start();
+  build(url());
+  untilAnswered();
+  ASSERT_TRUE(rowButton(1).press());
+  ASSERT_EQ(manager->TaskFolder, "9");
+
+  answer({{200, listOf({{5, "sit"}, {9, "run"}, {7, "walk"}})}});
+  fetch();
+  EXPECT_EQ(manager->TaskFolder, "9");
+  EXPECT_EQ(tasks->TaskNow, "9");
+  ASSERT_EQ(rows().size(), 3u);
+  EXPECT_EQ(rows()[0].colour, kWhite);
+  EXPECT_EQ(rows()[1].colour, kGreen) << "the chosen task's new row shows the choice";
+  EXPECT_EQ(rows()[2].colour, kWhite);
+
+  // No longer listed: the first task is current again and no row is green.
+  answer({{200, listOf({{5, "sit"}, {7, "walk"}})}});
+  fetch();
+  EXPECT_EQ(manager->TaskFolder, "5");
+  for (const Row& r : rows()) EXPECT_EQ(r.colour, kWhite);
+  answer({{200, listOf({{9, "run"}, {7, "walk"}})}});
+  fetch();
+  EXPECT_EQ(manager->TaskFolder, "9") << "a forgotten choice does not come back";
+  EXPECT_EQ(rows()[0].colour, kWhite);
+}
+
+TEST_F(TaskListThreaded, OnlyTheNewestReplyIsApplied) {
+  struct Case {
+    const char* name;
+    double firstDelay;
+    double secondDelay;
+    bool firstDropped;
+  };
+  const Case cases[] = {{"answered out of order", 1.5, 0.0, true}, {"answered in order", 0.0, 0.8, false}};
+  answer({{200, listOf({{7, "walk"}})}});
+  server.start();
+  build(url());
+  untilAnswered();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    answer({{200, listOf({{1, "first"}}), c.firstDelay}, {200, listOf({{2, "second"}}), c.secondDelay}});
+    ASSERT_TRUE(refresh->press());
+    // The second press comes once the first request has reached the server.
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      frames(1);
+      std::lock_guard lock(mutex);
+      if (requests >= 1) break;
+    }
+    ASSERT_TRUE(refresh->press());
+    untilAnswered();
+    EXPECT_EQ(manager->TaskFolder, "2");
+    EXPECT_EQ(rowIds(), std::vector<std::string>{"2:"});
+    EXPECT_EQ(label->text(), listOf({{2, "second"}}));
+    EXPECT_EQ(loggedContains("came after a newer one", engine::LogType::Info), c.firstDropped);
+  }
+}
+
+TEST_F(TaskListThreaded, AnAddressTypedIntoTheSettingsIsUsedFromTheNextPress) {
+  // The address setting is a bare host: the list is on port 18888 of it.
+  std::mt19937 random(std::random_device{}());
+  std::string address;
+  LoopbackHttpServer other;
+  other.routes().set_keep_alive_timeout(1);
+  other.routes().Get("/api/upload-tasks", [](const httplib::Request& r, httplib::Response& response) {
+    response.set_content(r.get_param_value("cur_page") == "1" && r.get_param_value("page_size") == "20"
+                             ? listOf({{42, "from the typed address"}})
+                             : "{}",
+                         "application/json");
+  });
+  for (int attempt = 0; attempt < 20 && address.empty(); ++attempt) {
+    const std::string candidate = "127.0.0." + std::to_string(std::uniform_int_distribution<int>(2, 254)(random));
+    if (portFree(candidate, 18888)) address = candidate;
+  }
+  ASSERT_FALSE(address.empty());
+  other.start(address, 18888);
+  ASSERT_EQ(other.port(), 18888);
+
+  answer({{200, listOf({{7, "walk"}})}});
+  server.start();
+  scene().create("Storage").addComponent<Sqlite_C>();
+  engine::SceneObject& settings = scene().create("Settings");
+  auto& field = scene().create("ServerAddress", &settings).addComponent<engine::InputField>();
+  settings.setActive(false);
+  auto& facade = settings.addComponent<WriteDataToSqlite>();
+  facade.ftpip = &field;
+  settings.setActive(true);
+  build("");
+  untilAnswered();  // the start's fetch goes to the default address
+  const std::string before = manager->TaskFolder;
+
+  ASSERT_TRUE(field.userType(address));
+  frames(2);
+  EXPECT_EQ(manager->TaskFolder, before) << "typing alone fetches nothing";
+  fetch();
+  EXPECT_EQ(manager->TaskFolder, "42");
+  other.stop();
+}
+
+}  // namespace
