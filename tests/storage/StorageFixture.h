@@ -1,6 +1,6 @@
 #pragma once
-// An engine with its folders in a temporary folder and the log captured, that a test can restart
-// on the same folders (a second start of the application).
+// The engine fixture with the database's place, and another SQLite client to check what the
+// application stored.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,77 +16,20 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace storage_testing {
 
-class StorageFixture : public ::testing::Test {
+class StorageFixture : public testing_support::EngineFixture {
  protected:
-  static constexpr double kFrame = 1.0 / 60.0;
-
   void SetUp() override {
-    engine::Log::reset();
+    EngineFixture::SetUp();
     engine::Log::setConsoleLevel(engine::LogType::Exception);
-    engine::Paths::setDataFolder(temp_.path() / "data");
-    engine::Paths::setStorageRoot(temp_.path() / "sdcard");
-    engine::Paths::setAssetsFolder(temp_.path() / "assets");
-    engine::Preferences::reload();
-    listener_ = engine::Log::addThreadedListener([this](const engine::LogMessage& m) {
-      std::lock_guard lock(logMutex_);
-      log_.push_back(m);
-    });
-    engine_ = std::make_unique<engine::Engine>();
   }
-
-  void TearDown() override {
-    engine_.reset();
-    engine::Log::removeListener(listener_);
-    engine::Log::reset();
-  }
-
-  // Ends this engine (quit hooks, every object destroyed) and starts a fresh one on the same folders.
-  void restart() {
-    engine_.reset();
-    engine_ = std::make_unique<engine::Engine>();
-  }
-  void stop() { engine_.reset(); }
-
-  engine::Engine& eng() { return *engine_; }
-  engine::Scene& scene() { return engine_->scene(); }
-  void frames(int n, double delta = kFrame) { engine_->stepFrames(n, delta); }
 
   std::filesystem::path dataFolder() const { return temp_.path() / "data"; }
   std::filesystem::path databaseFile() const { return dataFolder() / "DataBase.db"; }
-
-  std::vector<engine::LogMessage> logged() {
-    std::lock_guard lock(logMutex_);
-    return log_;
-  }
-  std::vector<std::string> loggedTexts(engine::LogType type) {
-    std::vector<std::string> texts;
-    for (const auto& m : logged())
-      if (m.type == type) texts.push_back(m.text);
-    return texts;
-  }
-  int countLogged(const std::string& part, engine::LogType type) {
-    int n = 0;
-    for (const auto& m : logged())
-      if (m.type == type && m.text.find(part) != std::string::npos) ++n;
-    return n;
-  }
-  bool loggedContains(const std::string& part, engine::LogType type) { return countLogged(part, type) > 0; }
-  void clearLog() {
-    std::lock_guard lock(logMutex_);
-    log_.clear();
-  }
-
-  testing_support::TempDir temp_;
-
- private:
-  std::unique_ptr<engine::Engine> engine_;
-  engine::Log::ListenerId listener_ = 0;
-  std::mutex logMutex_;
-  std::vector<engine::LogMessage> log_;
 };
 
 // Runs a statement script through another SQLite client (the sqlite3 command-line shell) on the

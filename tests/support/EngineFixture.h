@@ -39,6 +39,14 @@ class EngineFixture : public ::testing::Test {
     engine::Log::reset();
   }
 
+  // Ends this engine (quit hooks, every object destroyed) and starts a fresh one on the same
+  // folders: a second start of the application.
+  void restart() {
+    engine_.reset();
+    engine_ = std::make_unique<engine::Engine>();
+  }
+  void stop() { engine_.reset(); }
+
   engine::Engine& eng() { return *engine_; }
   engine::Scene& scene() { return engine_->scene(); }
   void frames(int n, double delta = kFrame) { engine_->stepFrames(n, delta); }
@@ -47,12 +55,20 @@ class EngineFixture : public ::testing::Test {
     std::lock_guard lock(logMutex_);
     return log_;
   }
-  // Whether a message of this kind whose text contains `part` was logged.
-  bool loggedContains(const std::string& part, engine::LogType type) {
+  std::vector<std::string> loggedTexts(engine::LogType type) {
+    std::vector<std::string> texts;
     for (const auto& m : logged())
-      if (m.type == type && m.text.find(part) != std::string::npos) return true;
-    return false;
+      if (m.type == type) texts.push_back(m.text);
+    return texts;
   }
+  // How many messages of this kind whose text contains `part` were logged.
+  int countLogged(const std::string& part, engine::LogType type) {
+    int n = 0;
+    for (const auto& m : logged())
+      if (m.type == type && m.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  bool loggedContains(const std::string& part, engine::LogType type) { return countLogged(part, type) > 0; }
   bool loggedContains(const std::string& part) {
     for (const auto& m : logged())
       if (m.text.find(part) != std::string::npos) return true;
