@@ -1,6 +1,7 @@
 #include "tracking/TrackingData.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 
@@ -47,31 +48,23 @@ void appendFloat(std::string& b, char* buf, float v) { b.append(buf, NumberText:
 void appendDouble(std::string& b, char* buf, double v) { b.append(buf, NumberText::writeDouble(buf, 256, v)); }
 void appendBool(std::string& b, bool v) { b.append(v ? "true" : "false"); }
 
-// POS: "x,y,z" in round-trip texts, assembled in the scratch buffer and appended in one piece.
-void appendPos(std::string& b, char* buf, const engine::Vector3& p) {
+// POS "x,y,z" and ROT "x,y,z,w": round-trip texts joined by commas, assembled in the scratch
+// buffer and appended in one piece.
+void appendComponents(std::string& b, char* buf, std::initializer_list<float> components) {
   std::size_t n = 0;
   buf[n++] = '"';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, p.x);
-  buf[n++] = ',';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, p.y);
-  buf[n++] = ',';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, p.z);
+  for (const float c : components) {
+    if (n > 1) buf[n++] = ',';
+    n += NumberText::writeRoundTrip(buf + n, 256 - n, c);
+  }
   buf[n++] = '"';
   b.append(buf, n);
 }
 
+void appendPos(std::string& b, char* buf, const engine::Vector3& p) { appendComponents(b, buf, {p.x, p.y, p.z}); }
+
 void appendRot(std::string& b, char* buf, const engine::Quaternion& q) {
-  std::size_t n = 0;
-  buf[n++] = '"';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, q.x);
-  buf[n++] = ',';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, q.y);
-  buf[n++] = ',';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, q.z);
-  buf[n++] = ',';
-  n += NumberText::writeRoundTrip(buf + n, 256 - n, q.w);
-  buf[n++] = '"';
-  b.append(buf, n);
+  appendComponents(b, buf, {q.x, q.y, q.z, q.w});
 }
 
 void appendPosRot(std::string& b, char* buf, const engine::Vector3& p, const engine::Quaternion& q) {
