@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Operations.h"
@@ -138,7 +139,7 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
   };
 
   if (command == "help") {
-    out << kHelp;
+    out << kHelp << ConsoleCommands::helpText();
     return true;
   }
   if (command == "quit") {
@@ -214,11 +215,16 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
   }
   if (command == "show") {
     if (words.size() != 2) return usage("show PATH");
+    if (const auto* topic = ConsoleCommands::findShowTopic(words[1])) {
+      (*topic)(out);
+      return true;
+    }
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     show(*object, out);
     return true;
   }
+  if (const auto* family = ConsoleCommands::find(command)) return (*family)(words, out, err);
   err << "console: unknown command '" << command << "' (try help)\n";
   return false;
 }

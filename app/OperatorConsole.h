@@ -14,6 +14,9 @@
 //   quit                             end the application
 //   help                             list the commands
 //
+// Parts of the scene add command families of their own (see ConsoleCommands.h); `help` lists them
+// after these, and `show NAME` prints a family's topic where one of that name exists.
+//
 // `#` starts a comment; arguments with spaces go in double quotes. A bad command prints an error
 // and the console goes on with the next.
 #include <deque>

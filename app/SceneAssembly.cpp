@@ -18,6 +18,9 @@ void build(Scene& scene, const AppOptions& options) {
   SceneParts::buildMedia(scene, options);
   SceneParts::buildSession(scene, options);
   SceneParts::buildUpload(scene, options);
+  SceneParts::buildInterface(scene, options);
+  SceneParts::buildStream(scene, options);
+  SceneParts::buildTimeSync(scene, options);
 
   SceneObject& consoleObject = scene.create("OperatorConsole");
   auto& console = consoleObject.addComponent<OperatorConsole>();

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "app/ConsoleCommands.h"
 #include "app/OperatorConsole.h"
 #include "engine/Operations.h"
 #include "engine/panels/Button.h"
@@ -173,6 +174,27 @@ TEST_F(OperatorConsoleTest, WaitAndFramesHoldTheFollowingCommands) {
   frames(2);
   EXPECT_EQ(clicks, 2);
   EXPECT_TRUE(eng().quitRequested());
+}
+
+TEST_F(OperatorConsoleTest, FamiliesAddedByScenePartsRunListInHelpAndOfferShowTopics) {
+  std::vector<std::string> seen;
+  ConsoleCommands::add("probe", "probe WORD                       a test family", [&](const auto& words, std::ostream& out, std::ostream&) {
+    seen = words;
+    out << "probed\n";
+    return words.size() == 2;
+  });
+  ConsoleCommands::addShowTopic("probe", [](std::ostream& out) { out << "probe state\n"; });
+  std::ostringstream out, err;
+  EXPECT_TRUE(console->execute("probe one", out, err));
+  EXPECT_EQ(seen, (std::vector<std::string>{"probe", "one"}));
+  EXPECT_FALSE(console->execute("probe", out, err));
+  EXPECT_TRUE(console->execute("show probe", out, err));
+  EXPECT_TRUE(console->execute("help", out, err));
+  EXPECT_NE(out.str().find("probed\nprobed\nprobe state\n"), std::string::npos);
+  EXPECT_NE(out.str().find("probe WORD                       a test family\n"), std::string::npos);
+  // A path of another name still shows the panel.
+  EXPECT_TRUE(console->execute("show Canvas/Console/Connect", out, err));
+  EXPECT_NE(out.str().find("连接"), std::string::npos);
 }
 
 TEST(OperatorConsoleTokens, QuotesGroupAndCommentsEnd) {
