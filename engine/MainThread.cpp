@@ -1,8 +1,8 @@
 #include "engine/MainThread.h"
 
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -11,7 +11,10 @@ namespace {
 
 std::atomic<std::thread::id> mainThreadId{};
 std::mutex postedMutex;
-std::deque<std::function<void()>> posted;
+std::vector<std::function<void()>> posted;
+// The main thread's batch: swapped with the queue and cleared after each run, so that both keep
+// their capacity and a frame allocates nothing once the queue has seen its largest burst.
+std::vector<std::function<void()>> batch;
 
 }  // namespace
 
@@ -25,9 +28,9 @@ void postToMainThread(std::function<void()> work) {
 }
 
 void runPostedWork() {
-  std::deque<std::function<void()>> batch;
   {
     std::lock_guard lock(postedMutex);
+    if (posted.empty()) return;
     batch.swap(posted);
   }
   for (auto& work : batch) {
@@ -37,6 +40,7 @@ void runPostedWork() {
       Log::exception(e, "posted work");
     }
   }
+  batch.clear();
 }
 
 void discardPostedWork() {

@@ -178,13 +178,12 @@ TEST_F(OperatorConsoleTest, WaitAndFramesHoldTheFollowingCommands) {
 
 TEST_F(OperatorConsoleTest, FamiliesAddedByScenePartsRunListInHelpAndOfferShowTopics) {
   std::vector<std::string> seen;
-  ConsoleCommands::add("probe", "probe WORD                       a test family", [&](const auto& words, std::ostream& out, std::ostream&) {
+  ConsoleCommands::add("probe", "probe WORD                       a test family", [&](const auto& words, std::ostream& sink, std::ostream&) {
     seen = words;
-    out << "probed\n";
+    sink << "probed\n";
     return words.size() == 2;
   });
-  ConsoleCommands::addShowTopic("probe", [](std::ostream& out) { out << "probe state\n"; });
-  std::ostringstream out, err;
+  ConsoleCommands::addShowTopic("probe", [](std::ostream& sink) { sink << "probe state\n"; });
   EXPECT_TRUE(console->execute("probe one", out, err));
   EXPECT_EQ(seen, (std::vector<std::string>{"probe", "one"}));
   EXPECT_FALSE(console->execute("probe", out, err));
