@@ -74,11 +74,25 @@ void OpenCVRecorder::EnqueueFrame(std::span<const std::uint8_t> rawData) {
   _frameQueue.push_back(std::move(buffer));
 }
 
+void OpenCVRecorder::HoldWriting() {
+  std::lock_guard lock(buffersMutex_);
+  writingHeld_ = true;
+}
+
+void OpenCVRecorder::ResumeWriting() {
+  {
+    std::lock_guard lock(buffersMutex_);
+    writingHeld_ = false;
+  }
+  holdChanged_.notify_all();
+}
+
 void OpenCVRecorder::WriteLoop() {
   while (true) {
     Buffer buffer;
     {
-      std::lock_guard lock(buffersMutex_);
+      std::unique_lock lock(buffersMutex_);
+      holdChanged_.wait(lock, [this] { return !writingHeld_; });
       if (!_frameQueue.empty()) {
         buffer = std::move(_frameQueue.front());
         _frameQueue.pop_front();
@@ -106,6 +120,8 @@ void OpenCVRecorder::WriteLoop() {
 
 void OpenCVRecorder::Release() {
   _isRecording.store(false, std::memory_order_release);
+  // Every queued frame is written before the file is finalised, held or not.
+  ResumeWriting();
   if (_writeThread.joinable()) _writeThread.join();
   if (_writer.isOpened()) _writer.release();
   _rgbaMat.release();

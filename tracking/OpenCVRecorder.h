@@ -8,6 +8,7 @@
 // frame arriving while all 30 buffers are queued or being written is dropped, so the camera thread
 // never waits on the encoder.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,6 +40,11 @@ class OpenCVRecorder {
   // the frame buffers. A second call only logs again.
   void Release();
 
+  // Holds the write thread before its next frame until resumed (Release resumes it too), so that
+  // a caller can fill the queue and see exactly which frames the pool keeps and which it drops.
+  void HoldWriting();
+  void ResumeWriting();
+
   bool isRecording() const { return _isRecording.load(std::memory_order_acquire); }
   std::size_t framesWritten() const { return framesWritten_.load(); }
   std::size_t framesDropped() const { return framesDropped_.load(); }
@@ -66,6 +72,9 @@ class OpenCVRecorder {
   std::deque<Buffer> _frameQueue;
   std::vector<Buffer> _bufferPool;
   std::size_t _frameSize;
+  // Under buffersMutex_, so that once HoldWriting returns no further frame leaves the queue.
+  std::condition_variable holdChanged_;
+  bool writingHeld_ = false;
 
   std::atomic<std::size_t> framesWritten_{0};
   std::atomic<std::size_t> framesDropped_{0};

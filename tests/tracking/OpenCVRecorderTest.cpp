@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,10 +82,13 @@ TEST_F(OpenCVRecorderThreaded, WritesEveryFrameInOrderWithItsColours) {
 }
 
 TEST_F(OpenCVRecorderThreaded, AFloodDropsFramesButKeepsTheRestInOrder) {
+  // The encoder is held while the camera floods, so the pool fills whatever the machine's speed:
+  // the first 30 frames are kept, the other 170 dropped, and the kept ones are written in order.
   constexpr int w = 640, h = 480, n = 200;
   const std::string path = (temp_ / "flood.mp4").string();
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(w) * h * 4);
   OpenCVRecorder writer(w, h, 30, path);
+  writer.HoldWriting();
   std::thread camera([&] {
     for (int i = 0; i < n; ++i) {
       CameraTestPattern::draw(frame.data(), w, h, static_cast<std::uint64_t>(i));
@@ -92,22 +96,30 @@ TEST_F(OpenCVRecorderThreaded, AFloodDropsFramesButKeepsTheRestInOrder) {
     }
   });
   camera.join();
+  EXPECT_EQ(writer.framesDropped(), static_cast<std::size_t>(n - OpenCVRecorder::kPoolBuffers));
+  writer.ResumeWriting();
   writer.Release();
-  EXPECT_EQ(writer.framesWritten() + writer.framesDropped(), static_cast<std::size_t>(n));
-  EXPECT_GT(writer.framesDropped(), 0u) << "the producer outran the encoder, so some must have been dropped";
+  EXPECT_EQ(writer.framesWritten(), static_cast<std::size_t>(OpenCVRecorder::kPoolBuffers));
+  EXPECT_EQ(writer.framesDropped(), static_cast<std::size_t>(n - OpenCVRecorder::kPoolBuffers));
   EXPECT_EQ(writer.buffersAllocated(), 30u) << "no buffer beyond the pool";
 
   const Video v = readVideo(path);
-  ASSERT_EQ(v.frames.size(), writer.framesWritten());
-  std::int64_t last = -1;
-  ASSERT_FALSE(v.frames.empty());
-  EXPECT_EQ(CameraTestPattern::read(v.frames[0].data, w, h, 3, v.frames[0].step), 0u) << "the first frame found a buffer";
-  for (const cv::Mat& f : v.frames) {
-    const auto number = CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step);
-    ASSERT_TRUE(number.has_value());
-    EXPECT_GT(static_cast<std::int64_t>(*number), last);
-    last = *number;
+  ASSERT_EQ(v.frames.size(), static_cast<std::size_t>(OpenCVRecorder::kPoolBuffers));
+  for (std::size_t i = 0; i < v.frames.size(); ++i) {
+    const cv::Mat& f = v.frames[i];
+    EXPECT_EQ(CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step), std::optional<std::uint32_t>(static_cast<std::uint32_t>(i)));
   }
+}
+
+TEST_F(OpenCVRecorderThreaded, ReleaseWritesEveryQueuedFrameEvenWhileHeld) {
+  constexpr int w = 64, h = 48;
+  const std::string path = (temp_ / "held.mp4").string();
+  OpenCVRecorder writer(w, h, 30, path);
+  writer.HoldWriting();
+  for (int i = 0; i < 5; ++i) writer.EnqueueFrame(flatFrame(w, h, {10, 20, 30}));
+  writer.Release();
+  EXPECT_EQ(writer.framesWritten(), 5u);
+  EXPECT_EQ(readVideo(path).frames.size(), 5u);
 }
 
 TEST_F(OpenCVRecorderThreaded, ShortFramesAndFramesAfterReleaseAreIgnored) {
