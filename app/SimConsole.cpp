@@ -575,7 +575,8 @@ bool SimConsole::applySettings(const Settings& settings, double& frameDelta, std
     err << "sim: the headset is not simulated\n";
     return false;
   }
-  std::ostringstream quiet;
+  // The clock first, so that a setting that reads it (a span of lost body data) starts at the
+  // start time wherever that is given.
   for (const auto& [key, value] : settings) {
     if (key == "start-time") {
       double seconds = 0;
@@ -584,16 +585,17 @@ bool SimConsole::applySettings(const Settings& settings, double& frameDelta, std
         return false;
       }
       sim->setStartSeconds(seconds);
-      continue;
-    }
-    if (key == "clock") {
+    } else if (key == "clock") {
       if (value != "real" && value != "frames") {
         err << "sim: clock=" << value << ": real or frames\n";
         return false;
       }
       frameDelta = value == "frames" ? kFramesDelta : 0.0;
-      continue;
     }
+  }
+  std::ostringstream quiet;
+  for (const auto& [key, value] : settings) {
+    if (key == "start-time" || key == "clock") continue;
     std::vector<std::string> words{"sim"};
     std::string part;
     for (std::istringstream keys(key); std::getline(keys, part, '.');)
