@@ -294,6 +294,43 @@ TEST_F(SimulatedHeadsetTest, EveryCallIsLoggedInOrderWithItsArgument) {
   EXPECT_EQ(sim.callCount("CheckMotionTrackerNumber"), 0);
 }
 
+// The console refuses to fail a call it does not know, so the list must name every call.
+TEST_F(SimulatedHeadsetTest, TheListOfCallNamesNamesEveryCallOnce) {
+  sim.clearCalls();
+  HeadsetBackend& b = sim;
+  b.predictedDisplayTime();
+  b.trackerDevices();
+  b.trackerPose("T0001", 0);
+  b.cameraParametersNew(1, 1);
+  hxr::SensorState state;
+  int frame = 0;
+  b.predictedMainSensorState(state, frame);
+  b.controllerPredictPosition(hxr::ControllerDevice::LeftController, 0);
+  b.controllerPredictRotation(hxr::ControllerDevice::LeftController, 0);
+  b.controllerDeviceType();
+  XrFeatureValue value;
+  b.readFeature(XrNode::LeftHand, XrFeature::Grip, value);
+  b.focusState();
+  b.activeInputDevice();
+  hxr::HandJointLocations hand;
+  b.jointLocations(hxr::HandType::HandLeft, hand);
+  hxr::HandAimState aim;
+  b.aimState(hxr::HandType::HandLeft, aim);
+  bool flag = false;
+  b.bodyTrackingSupported(flag);
+  b.startBodyTracking(hxr::BODY_JOINT_SET_BODY_FULL_START, {});
+  b.stopBodyTracking();
+  hxr::BodyTrackingStatus status;
+  b.bodyTrackingState(flag, status);
+  hxr::BodyTrackingData data;
+  b.bodyTrackingData({}, data);
+  b.checkMotionTrackerNumber(hxr::MotionTrackerNum::ONE);
+  b.startMotionTrackerCalibApp();
+  const auto calls = sim.calls();
+  ASSERT_EQ(calls.size(), SimulatedHeadset::kCallNames.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(SimulatedHeadset::kCallNames[i], calls[i].name);
+}
+
 TEST_F(SimulatedHeadsetTest, InstallingABackendRedirectsTheVendorCalls) {
   SimulatedHeadset other;
   other.pinnedDisplayTime = 1.0;
