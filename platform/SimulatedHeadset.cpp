@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -75,6 +76,13 @@ void SimulatedHeadset::setTrackerCount(int count) {
   for (int i = 0; i < n; ++i) trackers.push_back({1001 + i, fmt::format("T{:04}", i + 1), 1});
 }
 
+void SimulatedHeadset::changeTrackerCount(int count) {
+  const std::vector<hxr::TrackerDevice> before = trackers;
+  setTrackerCount(count);
+  for (std::size_t i = trackers.size(); i < before.size(); ++i) raiseTrackerConnection(before[i].id, 0);
+  for (std::size_t i = before.size(); i < trackers.size(); ++i) raiseTrackerConnection(trackers[i].id, 1);
+}
+
 void SimulatedHeadset::raiseRequestComplete(std::uint32_t trackerCount, std::vector<std::int64_t> trackerIds) {
   hxr::MotionTrackerEvent e;
   e.kind = hxr::MotionTrackerEvent::Kind::RequestComplete;
@@ -115,7 +123,22 @@ void SimulatedHeadset::failCall(std::string_view call, int times) {
   failures_[std::string(call)] = times;
 }
 
+void SimulatedHeadset::loseBodyData(std::optional<double> seconds) {
+  bodyDataLostUntil_ = seconds ? displaySeconds() + std::max(0.0, *seconds) : std::numeric_limits<double>::infinity();
+}
+
+void SimulatedHeadset::restoreBodyData() { bodyDataLostUntil_ = -1.0; }
+
+bool SimulatedHeadset::bodyDataLost() const { return displaySeconds() < bodyDataLostUntil_; }
+
 void SimulatedHeadset::enter(const char* name, double value, std::string_view text) {
+  for (Total& total : totals_) {
+    if (total.name == nullptr) total.name = name;
+    if (total.name == name || std::strcmp(total.name, name) == 0) {
+      ++total.count;
+      break;
+    }
+  }
   Call& entry = log_[logNext_];
   entry.name = name;
   entry.value = value;
@@ -147,9 +170,16 @@ int SimulatedHeadset::callCount(std::string_view name) const {
   return n;
 }
 
+std::int64_t SimulatedHeadset::callTotal(std::string_view name) const {
+  for (const Total& total : totals_)
+    if (total.name != nullptr && name == total.name) return total.count;
+  return 0;
+}
+
 void SimulatedHeadset::clearCalls() {
   logNext_ = 0;
   logSize_ = 0;
+  totals_ = {};
 }
 
 // ---- the moving poses
@@ -270,6 +300,7 @@ int SimulatedHeadset::predictedMainSensorState(hxr::SensorState& state, int& fra
 engine::Vector3 SimulatedHeadset::controllerPredictPosition(hxr::ControllerDevice controller, double predictTime) {
   enter("GetControllerPredictPosition", predictTime);
   const int side = controller == hxr::ControllerDevice::LeftController ? 0 : 1;
+  if (!controllerConnected[side]) return {};
   if (pinnedController[side]) return pinnedController[side]->position;
   return controllerPoseAt(side, predictTime / 1e6).position;
 }
@@ -277,6 +308,7 @@ engine::Vector3 SimulatedHeadset::controllerPredictPosition(hxr::ControllerDevic
 engine::Quaternion SimulatedHeadset::controllerPredictRotation(hxr::ControllerDevice controller, double predictTime) {
   enter("GetControllerPredictRotation", predictTime);
   const int side = controller == hxr::ControllerDevice::LeftController ? 0 : 1;
+  if (!controllerConnected[side]) return engine::Quaternion::identity();
   if (pinnedController[side]) return pinnedController[side]->rotation;
   return controllerPoseAt(side, predictTime / 1e6).rotation;
 }
@@ -290,7 +322,11 @@ bool SimulatedHeadset::readFeature(XrNode node, XrFeature feature, XrFeatureValu
   enter("TryGetFeatureValue", static_cast<double>(static_cast<int>(node) * 10 + static_cast<int>(feature)));
   const int side = node == XrNode::LeftHand ? 0 : 1;
   const auto index = static_cast<std::size_t>(feature);
-  if (index >= 7) return false;
+  if (index >= 7 || !controllerConnected[side]) return false;
+  if (featureOverrides[side][index]) {
+    value = *featureOverrides[side][index];
+    return true;
+  }
   value = pinnedFeatures[side] ? (*pinnedFeatures[side])[index] : featuresAt(side, displaySeconds())[index];
   return true;
 }
@@ -326,6 +362,25 @@ bool SimulatedHeadset::jointLocations(hxr::HandType hand, hxr::HandJointLocation
   return true;
 }
 
+hxr::HandAimState SimulatedHeadset::aimAt(int side) const {
+  hxr::HandAimState state;
+  const bool tracked = activeInput == hxr::ActiveInputDevice::HandTrackingActive && hands[side].succeeds;
+  if (tracked) {
+    state.aimStatus = hxr::AimComputed | hxr::AimRayValid;
+    state.aimRayPose = handJointAt(side, 0, displaySeconds());
+  }
+  if (aims[side].status) state.aimStatus = *aims[side].status;
+  if (aims[side].strength) state.touchStrengthRay = *aims[side].strength;
+  return state;
+}
+
+bool SimulatedHeadset::aimState(hxr::HandType hand, hxr::HandAimState& state) {
+  const int side = hand == hxr::HandType::HandLeft ? 0 : 1;
+  enter("GetAimState", side);
+  state = aimAt(side);
+  return true;
+}
+
 int SimulatedHeadset::bodyTrackingSupported(bool& supported) {
   enter("GetBodyTrackingSupported");
   supported = bodyTrackingSupportedFlag;
@@ -354,7 +409,7 @@ int SimulatedHeadset::bodyTrackingState(bool& isTracking, hxr::BodyTrackingStatu
 
 int SimulatedHeadset::bodyTrackingData(const hxr::BodyTrackingGetDataInfo& getInfo, hxr::BodyTrackingData& data) {
   enter("GetBodyTrackingData", static_cast<double>(getInfo.displayTime));
-  if (!bodyTrackingRunning_) return 1;
+  if (!bodyTrackingRunning_ || bodyDataLost()) return kNoBodyData;
   if (bodyDataResult != 0) return bodyDataResult;
   if (bodyRoleArrayMissing) {
     data.roleDatas = nullptr;

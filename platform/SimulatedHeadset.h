@@ -9,10 +9,11 @@
 //
 // What a test may script: pinned values that replace the moving ones (display time, head,
 // controllers and their features, hand joints, body joints, tracker poses), the active input device,
-// focus, body-tracking support and state, the joint and role counts (also above capacity, or a
-// missing role array), the tracker list, the tracker events, and calls that fail (they throw, as a failing SDK call
-// raises). Every call is written into a call log of fixed capacity (the oldest entries give way), so
-// logging allocates nothing once the simulator is built.
+// focus, body-tracking support, start result and state, a span without body data, the joint and role
+// counts (also above capacity, or a missing role array), the tracker list, the tracker events, and
+// calls that fail (they throw, as a failing SDK call raises). Every call is written into a call log of
+// fixed capacity (the oldest entries give way) and counted in a table of totals that never gives way,
+// so logging allocates nothing once the simulator is built and long runs still count every call.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,8 +33,15 @@ class SimulatedHeadset final : public HeadsetBackend {
   static constexpr std::size_t kMaxHandJoints = 64;
   static constexpr std::size_t kMaxBodyRoles = 64;
   static constexpr std::size_t kMaxTrackers = 12;
+  // What GetBodyTrackingData returns while body data are lost (and while body tracking is stopped).
+  static constexpr int kNoBodyData = 1;
 
   explicit SimulatedHeadset(double startSeconds = kDefaultStartSeconds);
+
+  // Where the display clock stands when its clock function reads 0. Two runs with the same start
+  // time whose clock functions read the same give the same poses.
+  void setStartSeconds(double seconds) { startSeconds_ = seconds; }
+  double startSeconds() const { return startSeconds_; }
 
   // The clock, in seconds since the start time; null goes back to the engine's unscaled time.
   void setClock(std::function<double()> secondsSinceStart);
@@ -53,6 +61,16 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::uint32_t bodyRoleCount = 24;  // at most kMaxBodyRoles
   bool bodyRoleArrayMissing = false;
 
+  // Body data stop arriving, as when the worn trackers go out of sight: GetBodyTrackingData returns
+  // kNoBodyData while the state reads as scripted, so a restart succeeds but brings nothing until the
+  // span ends. The span runs `seconds` on the display clock from now, or, without a length, until
+  // restoreBodyData(). Starting or stopping body tracking does not end it.
+  void loseBodyData(std::optional<double> seconds = std::nullopt);
+  void restoreBodyData();
+  bool bodyDataLost() const;
+  // When the span ends on the display clock (infinity: until restored); meaningful while lost.
+  double bodyDataLostUntil() const { return bodyDataLostUntil_; }
+
   struct HandScript {
     bool succeeds = true;
     std::uint32_t isActive = 1;
@@ -62,9 +80,28 @@ class SimulatedHeadset final : public HeadsetBackend {
   };
   std::array<HandScript, 2> hands{};
 
+  // A controller that is switched off (or out of batteries): its features cannot be read and its
+  // predicted pose is the origin with no rotation, as the SDK reports for a missing controller.
+  std::array<bool, 2> controllerConnected{true, true};
+  // Single features held at a value, over the moving or pinned ones (index: XrFeature).
+  std::array<std::array<std::optional<XrFeatureValue>, 7>, 2> featureOverrides{};
+
+  // The hands' aim. Unscripted, a hand reads as computed with a valid ray and no pinch while hand
+  // tracking is the active input and the hand can be read, else as a zeroed state.
+  struct AimScript {
+    std::optional<std::uint64_t> status;  // HandAimStatus bits
+    std::optional<float> strength;        // touchStrengthRay
+  };
+  std::array<AimScript, 2> aims{};
+  // What GetAimState reports for this side now.
+  hxr::HandAimState aimAt(int side) const;
+
   // Replaces the tracker list with `count` trackers (at most kMaxTrackers), serials "T0001"...,
   // ids 1001..., all connected.
   void setTrackerCount(int count);
+  // The same, as the service reports it: a tracker that came raises a connection event (connected),
+  // one that went raises one (disconnected), so that the application rereads the list.
+  void changeTrackerCount(int count);
   std::vector<hxr::TrackerDevice> trackers;
 
   // ---- tracker events. Queued here and raised by the SDK's next per-frame step, on the main
@@ -94,8 +131,18 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::map<std::string, hxr::TrackerPose, std::less<>> pinnedTrackerPoses;
   RGBCameraParamsNew cameraParams;
 
+  // The vendor names of the calls the simulator answers, as the call log and failCall name them.
+  static constexpr std::array<std::string_view, 20> kCallNames = {
+      "GetPredictedDisplayTime", "GetTrackerDevices", "GetTrackerPose", "GetCameraParametersNewEx",
+      "GetPredictedMainSensorStateNew", "GetControllerPredictPosition", "GetControllerPredictRotation",
+      "GetControllerDeviceType", "TryGetFeatureValue", "Hxr_GetFocusState", "GetActiveInputDevice",
+      "GetJointLocations", "GetAimState", "GetBodyTrackingSupported", "StartBodyTracking", "StopBodyTracking",
+      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp"};
+
   // ---- failures: the next `times` calls of `call` (its vendor name) throw std::runtime_error.
   void failCall(std::string_view call, int times = 1);
+  // The calls still scripted to fail, with how many more times.
+  const std::map<std::string, int, std::less<>>& pendingFailures() const { return failures_; }
 
   // ---- the call log
   struct Call {
@@ -104,7 +151,10 @@ class SimulatedHeadset final : public HeadsetBackend {
     char text[24] = {};    // its text argument (a serial), cut to fit
   };
   std::vector<Call> calls() const;
+  // The calls of this name still in the log.
   int callCount(std::string_view name) const;
+  // Every call of this name since the simulator was built or the log last cleared.
+  std::int64_t callTotal(std::string_view name) const;
   void clearCalls();
   bool bodyTrackingRunning() const { return bodyTrackingRunning_; }
 
@@ -121,6 +171,7 @@ class SimulatedHeadset final : public HeadsetBackend {
   bool focusState() override;
   hxr::ActiveInputDevice activeInputDevice() override;
   bool jointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) override;
+  bool aimState(hxr::HandType hand, hxr::HandAimState& state) override;
   int bodyTrackingSupported(bool& supported) override;
   int startBodyTracking(hxr::BodyJointSet jointSet, const hxr::BodyTrackingBoneLength& boneLength) override;
   int stopBodyTracking() override;
@@ -150,6 +201,13 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::vector<Call> log_;
   std::size_t logNext_ = 0;
   std::size_t logSize_ = 0;
+  // One entry per vendor call name (there are fewer than this many); names are the literals of enter().
+  struct Total {
+    const char* name = nullptr;
+    std::int64_t count = 0;
+  };
+  std::array<Total, 48> totals_{};
+  double bodyDataLostUntil_ = -1.0;
   std::array<std::array<hxr::HandJointLocation, kMaxHandJoints>, 2> handBuffers_{};
   std::array<hxr::BodyTrackerRoleData, kMaxBodyRoles> bodyBuffer_{};
   std::vector<hxr::MotionTrackerEvent> trackerEvents_;
