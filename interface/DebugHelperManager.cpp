@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -23,15 +24,12 @@ class LogFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::mutex clockMutex;
-DebugHelperManager::Clock& clockSlot() {
-  static DebugHelperManager::Clock clock;
-  return clock;
-}
+// Read by the listener on every thread; a lock here would make the loggers queue up.
+std::atomic<DebugHelperManager::Clock> clockSlot{nullptr};
 
 std::chrono::system_clock::time_point now() {
-  std::lock_guard lock(clockMutex);
-  return clockSlot() ? clockSlot()() : std::chrono::system_clock::now();
+  const DebugHelperManager::Clock clock = clockSlot.load(std::memory_order_acquire);
+  return clock ? clock() : std::chrono::system_clock::now();
 }
 
 struct LocalTime {
@@ -71,12 +69,17 @@ void appendToFile(const std::string& file, const std::string& text) {
   if (!closed) throw LogFileError(std::strerror(errno));
 }
 
+// Queues of loggers that ran: a listener the log is still calling may point at one.
+void retain(std::shared_ptr<LogQueue> queue) {
+  static std::mutex mutex;
+  static std::vector<std::shared_ptr<LogQueue>> kept;
+  std::lock_guard lock(mutex);
+  kept.push_back(std::move(queue));
+}
+
 }  // namespace
 
-void DebugHelperManager::setClock(Clock clock) {
-  std::lock_guard lock(clockMutex);
-  clockSlot() = std::move(clock);
-}
+void DebugHelperManager::setClock(Clock clock) { clockSlot.store(clock, std::memory_order_release); }
 
 void DebugHelperManager::describe(engine::OperationTable<DebugHelperManager>& ops) {
   ops.add("Refresh", &DebugHelperManager::Refresh);
@@ -144,13 +147,15 @@ void DebugHelperManager::Init() {
   }
 
   m_vLogs = std::make_shared<LogQueue>(MaxQueued);
-  // The listener may still be running on another thread while this component goes away: it holds
-  // the queue, never the component.
+  // The log may still call the listener on another thread after it was removed, so what it uses
+  // must outlive this component: the queue is kept until the program ends (one per start of the
+  // logger). The listener holds just a pointer and the level, which the log copies cheaply on
+  // every message.
+  retain(m_vLogs);
   listener_ = engine::Log::addThreadedListener(
-      [queue = m_vLogs, saveLevel = SaveLogLevel, levels = logTypeLevelDict](const engine::LogMessage& message) {
+      [queue = m_vLogs.get(), saveLevel = SaveLogLevel](const engine::LogMessage& message) {
         if (!m_isInited.load(std::memory_order_relaxed)) return;
-        auto level = levels.find(message.type);
-        if (level == levels.end() || level->second < saveLevel) return;
+        if (LevelOf(message.type) < saveLevel) return;
         LogItem item;
         item.messageString = message.text;
         item.stackTrace = message.stack;
@@ -230,16 +235,15 @@ void DebugHelperManager::Refresh(float /*dt*/) {
     }
     // Entries logged while the drain runs wait for the next fixed step, so that busy threads
     // cannot hold the main thread here.
-    for (std::size_t budget = m_vLogs->size(); budget > 0; --budget) {
-      std::optional<LogItem> item = m_vLogs->peekOldest();
-      if (!item) break;
+    LogItem item;
+    for (std::size_t budget = m_vLogs->size(); budget > 0 && m_vLogs->takeOldest(item); --budget) {
       try {
-        appendToFile(path, EntryText(*item, LevelOf(item->logType)));
+        appendToFile(path, EntryText(item, LevelOf(item.logType)));
       } catch (...) {
-        m_vLogs->release(item->sequence);
+        m_vLogs->release(std::move(item));
         throw;
       }
-      m_vLogs->written(item->sequence);
+      m_vLogs->written();
       failureReported_ = false;
     }
   } catch (const LogFileError& e) {

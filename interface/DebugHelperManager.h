@@ -45,7 +45,7 @@ class DebugHelperManager : public engine::Component {
   static inline std::atomic<bool> m_isInited{false};
 
   // Where the time of an entry or a file name comes from; tests set a fixed clock.
-  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  using Clock = std::chrono::system_clock::time_point (*)();
   static void setClock(Clock clock);
 
   DebugHelperManager() = default;

@@ -14,6 +14,4 @@ struct LogItem {
   std::string fileName;
   std::int32_t lineNumber = 0;
   std::string locationInfo;
-  // Order of arrival; the drain names the entry it has written by it.
-  std::uint64_t sequence = 0;
 };

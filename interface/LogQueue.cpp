@@ -3,37 +3,64 @@
 #include <algorithm>
 #include <utility>
 
-LogQueue::LogQueue(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 2)) {}
+namespace {
+constexpr std::size_t kInitialSlots = 256;
+}  // namespace
+
+LogQueue::LogQueue(std::size_t capacity)
+    : ring_(std::min(std::max<std::size_t>(capacity, 2), kInitialSlots)), capacity_(std::max<std::size_t>(capacity, 2)) {}
+
+void LogQueue::grow() {
+  std::vector<LogItem> bigger(std::min(ring_.size() * 2, capacity_));
+  for (std::size_t i = 0; i < count_; ++i) bigger[i] = std::move(at(i));
+  ring_.swap(bigger);
+  head_ = 0;
+}
 
 void LogQueue::push(LogItem item) {
-  std::lock_guard lock(mutex_);
-  item.sequence = nextSequence_++;
-  if (items_.size() >= capacity_) {
-    // The entry being written stays: the drain is about to confirm it.
-    auto victim = items_.begin();
-    if (inFlight_ && victim->sequence == *inFlight_) ++victim;
-    items_.erase(victim);
-    ++dropped_;
+  LogItem victim;  // freed after the lock is let go
+  {
+    std::lock_guard lock(mutex_);
+    if (count_ == ring_.size() && ring_.size() < capacity_) grow();
+    if (count_ == ring_.size()) {
+      if (inFlight_) {
+        // The entry being written keeps its place: the one after it gives way, and the taken
+        // (empty) place moves up into its slot.
+        victim = std::move(at(1));
+        at(1) = std::move(at(0));
+      } else {
+        victim = std::move(at(0));
+      }
+      head_ = (head_ + 1) % ring_.size();
+      --count_;
+      ++dropped_;
+    }
+    at(count_) = std::move(item);
+    ++count_;
   }
-  items_.push_back(std::move(item));
 }
 
-std::optional<LogItem> LogQueue::peekOldest() {
+bool LogQueue::takeOldest(LogItem& out) {
   std::lock_guard lock(mutex_);
-  if (items_.empty()) return std::nullopt;
-  inFlight_ = items_.front().sequence;
-  return items_.front();
+  if (count_ == 0 || inFlight_) return false;
+  out = std::move(at(0));
+  inFlight_ = true;
+  return true;
 }
 
-void LogQueue::written(std::uint64_t sequence) {
+void LogQueue::written() {
   std::lock_guard lock(mutex_);
-  if (!items_.empty() && items_.front().sequence == sequence) items_.pop_front();
-  inFlight_.reset();
+  if (!inFlight_) return;
+  head_ = (head_ + 1) % ring_.size();
+  --count_;
+  inFlight_ = false;
 }
 
-void LogQueue::release(std::uint64_t /*sequence*/) {
+void LogQueue::release(LogItem item) {
   std::lock_guard lock(mutex_);
-  inFlight_.reset();
+  if (!inFlight_) return;
+  at(0) = std::move(item);
+  inFlight_ = false;
 }
 
 std::size_t LogQueue::takeDropped() {
@@ -48,5 +75,5 @@ void LogQueue::addDropped(std::size_t count) {
 
 std::size_t LogQueue::size() const {
   std::lock_guard lock(mutex_);
-  return items_.size();
+  return count_;
 }
