@@ -20,6 +20,7 @@
 
 #include "engine/Log.h"
 #include "interface/DebugHelperManager.h"
+#include "interface/LogQueue.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -68,6 +69,38 @@ TEST(DebugHelperLocation, AHostileStackTextIsReadInOnePass) {
   const auto [file, line] = DebugHelperManager::ParseLineNumber(trace);
   EXPECT_EQ(line, 1);
   EXPECT_EQ(file.size(), trace.size() - 4 - 3);
+}
+
+TEST(DebugHelperQueue, TheEntryBeingWrittenKeepsItsPlaceWhenTheQueueOverflows) {
+  LogQueue queue(3);
+  auto item = [](const std::string& text) {
+    LogItem i;
+    i.messageString = text;
+    return i;
+  };
+  for (const char* text : {"a", "b", "c"}) queue.push(item(text));
+  LogItem taken;
+  ASSERT_TRUE(queue.takeOldest(taken));
+  EXPECT_EQ(taken.messageString, "a");
+  EXPECT_FALSE(queue.takeOldest(taken)) << "one entry in hand at a time";
+  queue.push(item("d"));  // full: "b" gives way, not "a" in hand
+  EXPECT_EQ(queue.size(), 3u);
+  // The write failed: "a" is back, first in line.
+  queue.release(item("a"));
+  std::vector<std::string> order;
+  while (queue.takeOldest(taken)) {
+    order.push_back(taken.messageString);
+    queue.written();
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(queue.takeDropped(), 1u);
+  EXPECT_EQ(queue.takeDropped(), 0u);
+  // The ring grows past its first slots up to its capacity.
+  LogQueue big(1000);
+  for (int i = 0; i < 1500; ++i) big.push(item(std::to_string(i)));
+  EXPECT_EQ(big.size(), 1000u);
+  ASSERT_TRUE(big.takeOldest(taken));
+  EXPECT_EQ(taken.messageString, "500");
 }
 
 class DebugHelperManagerThreaded : public testing_support::EngineFixture {
