@@ -32,6 +32,7 @@
 //   RecordRGBMP4                            the 60 Hz tick, with the sampler
 #include <fmt/format.h>
 
+#include "app/ReplayConsole.h"
 #include "app/SceneParts.h"
 #include "engine/Engine.h"
 #include "engine/panels/Button.h"
@@ -255,6 +256,8 @@ void buildTracking(Scene& scene, const AppOptions& /*options*/) {
 
   scene.create("UDPJsonSender").addComponent<UDPJsonSender>();
   scene.create("RecordRGBMP4").addComponent<RecordRGBMP4>();
+
+  addReplayConsole();
 }
 
 }  // namespace SceneParts
