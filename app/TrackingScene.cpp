@@ -30,11 +30,15 @@
 //   Robots/Adam_U, Robots/Adam_Pro          the virtual robot models
 //   UDPJsonSender                           the stream's sender
 //   RecordRGBMP4                            the 60 Hz tick, with the sampler
+//   TrackingDataManager                     logs a packaged tracking file (only when it is there)
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "app/ReplayConsole.h"
 #include "app/SceneParts.h"
 #include "engine/Engine.h"
+#include "engine/Paths.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Dropdown.h"
 #include "engine/panels/Image.h"
@@ -52,6 +56,7 @@
 #include "tracking/Robot_Console.h"
 #include "tracking/TrackerMappingItem.h"
 #include "tracking/TrackerSetting.h"
+#include "tracking/TrackingDataManager.h"
 #include "tracking/UDPJsonSender.h"
 
 using namespace engine;
@@ -256,6 +261,11 @@ void buildTracking(Scene& scene, const AppOptions& /*options*/) {
 
   scene.create("UDPJsonSender").addComponent<UDPJsonSender>();
   scene.create("RecordRGBMP4").addComponent<RecordRGBMP4>();
+
+  // The debugging logger of a recorded file joins the scene when the file is packaged with it.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(Paths::assetsFolder() / TrackingDataManager::kFileName, ec))
+    scene.create("TrackingDataManager").addComponent<TrackingDataManager>();
 
   addReplayConsole();
 }
