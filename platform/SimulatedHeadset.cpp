@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -115,7 +116,22 @@ void SimulatedHeadset::failCall(std::string_view call, int times) {
   failures_[std::string(call)] = times;
 }
 
+void SimulatedHeadset::loseBodyData(std::optional<double> seconds) {
+  bodyDataLostUntil_ = seconds ? displaySeconds() + std::max(0.0, *seconds) : std::numeric_limits<double>::infinity();
+}
+
+void SimulatedHeadset::restoreBodyData() { bodyDataLostUntil_ = -1.0; }
+
+bool SimulatedHeadset::bodyDataLost() const { return displaySeconds() < bodyDataLostUntil_; }
+
 void SimulatedHeadset::enter(const char* name, double value, std::string_view text) {
+  for (Total& total : totals_) {
+    if (total.name == nullptr) total.name = name;
+    if (total.name == name || std::strcmp(total.name, name) == 0) {
+      ++total.count;
+      break;
+    }
+  }
   Call& entry = log_[logNext_];
   entry.name = name;
   entry.value = value;
@@ -147,9 +163,16 @@ int SimulatedHeadset::callCount(std::string_view name) const {
   return n;
 }
 
+std::int64_t SimulatedHeadset::callTotal(std::string_view name) const {
+  for (const Total& total : totals_)
+    if (total.name != nullptr && name == total.name) return total.count;
+  return 0;
+}
+
 void SimulatedHeadset::clearCalls() {
   logNext_ = 0;
   logSize_ = 0;
+  totals_ = {};
 }
 
 // ---- the moving poses
@@ -354,7 +377,7 @@ int SimulatedHeadset::bodyTrackingState(bool& isTracking, hxr::BodyTrackingStatu
 
 int SimulatedHeadset::bodyTrackingData(const hxr::BodyTrackingGetDataInfo& getInfo, hxr::BodyTrackingData& data) {
   enter("GetBodyTrackingData", static_cast<double>(getInfo.displayTime));
-  if (!bodyTrackingRunning_) return 1;
+  if (!bodyTrackingRunning_ || bodyDataLost()) return kNoBodyData;
   if (bodyDataResult != 0) return bodyDataResult;
   if (bodyRoleArrayMissing) {
     data.roleDatas = nullptr;

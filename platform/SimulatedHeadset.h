@@ -9,10 +9,11 @@
 //
 // What a test may script: pinned values that replace the moving ones (display time, head,
 // controllers and their features, hand joints, body joints, tracker poses), the active input device,
-// focus, body-tracking support and state, the joint and role counts (also above capacity, or a
-// missing role array), the tracker list, the tracker events, and calls that fail (they throw, as a failing SDK call
-// raises). Every call is written into a call log of fixed capacity (the oldest entries give way), so
-// logging allocates nothing once the simulator is built.
+// focus, body-tracking support, start result and state, a span without body data, the joint and role
+// counts (also above capacity, or a missing role array), the tracker list, the tracker events, and
+// calls that fail (they throw, as a failing SDK call raises). Every call is written into a call log of
+// fixed capacity (the oldest entries give way) and counted in a table of totals that never gives way,
+// so logging allocates nothing once the simulator is built and long runs still count every call.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ class SimulatedHeadset final : public HeadsetBackend {
   static constexpr std::size_t kMaxHandJoints = 64;
   static constexpr std::size_t kMaxBodyRoles = 64;
   static constexpr std::size_t kMaxTrackers = 12;
+  // What GetBodyTrackingData returns while body data are lost (and while body tracking is stopped).
+  static constexpr int kNoBodyData = 1;
 
   explicit SimulatedHeadset(double startSeconds = kDefaultStartSeconds);
 
@@ -52,6 +55,16 @@ class SimulatedHeadset final : public HeadsetBackend {
   int bodyDataResult = 0;
   std::uint32_t bodyRoleCount = 24;  // at most kMaxBodyRoles
   bool bodyRoleArrayMissing = false;
+
+  // Body data stop arriving, as when the worn trackers go out of sight: GetBodyTrackingData returns
+  // kNoBodyData while the state reads as scripted, so a restart succeeds but brings nothing until the
+  // span ends. The span runs `seconds` on the display clock from now, or, without a length, until
+  // restoreBodyData(). Starting or stopping body tracking does not end it.
+  void loseBodyData(std::optional<double> seconds = std::nullopt);
+  void restoreBodyData();
+  bool bodyDataLost() const;
+  // When the span ends on the display clock (infinity: until restored); meaningful while lost.
+  double bodyDataLostUntil() const { return bodyDataLostUntil_; }
 
   struct HandScript {
     bool succeeds = true;
@@ -104,7 +117,10 @@ class SimulatedHeadset final : public HeadsetBackend {
     char text[24] = {};    // its text argument (a serial), cut to fit
   };
   std::vector<Call> calls() const;
+  // The calls of this name still in the log.
   int callCount(std::string_view name) const;
+  // Every call of this name since the simulator was built or the log last cleared.
+  std::int64_t callTotal(std::string_view name) const;
   void clearCalls();
   bool bodyTrackingRunning() const { return bodyTrackingRunning_; }
 
@@ -150,6 +166,13 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::vector<Call> log_;
   std::size_t logNext_ = 0;
   std::size_t logSize_ = 0;
+  // One entry per vendor call name (there are fewer than this many); names are the literals of enter().
+  struct Total {
+    const char* name = nullptr;
+    std::int64_t count = 0;
+  };
+  std::array<Total, 48> totals_{};
+  double bodyDataLostUntil_ = -1.0;
   std::array<std::array<hxr::HandJointLocation, kMaxHandJoints>, 2> handBuffers_{};
   std::array<hxr::BodyTrackerRoleData, kMaxBodyRoles> bodyBuffer_{};
   std::vector<hxr::MotionTrackerEvent> trackerEvents_;

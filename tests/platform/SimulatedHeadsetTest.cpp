@@ -146,6 +146,60 @@ TEST_F(SimulatedHeadsetTest, BodyTrackingStateFollowsStartAndStop) {
   EXPECT_FALSE(sim.bodyTrackingRunning());
 }
 
+TEST_F(SimulatedHeadsetTest, BodyDataStayAwayForTheLostSpanWhileTheStateReadsValid) {
+  ASSERT_EQ(HXR_MotionTracking::StartBodyTracking(hxr::BODY_JOINT_SET_BODY_FULL_START, {}), 0);
+  hxr::BodyTrackingData data;
+  bool tracking = false;
+  hxr::BodyTrackingStatus status;
+  clock = 10.0;
+  sim.loseBodyData(4.0);
+  for (const double at : {10.0, 12.0, 13.99}) {
+    clock = at;
+    EXPECT_TRUE(sim.bodyDataLost()) << at;
+    EXPECT_EQ(HXR_MotionTracking::GetBodyTrackingData({}, data), SimulatedHeadset::kNoBodyData) << at;
+    HXR_MotionTracking::GetBodyTrackingState(tracking, status);
+    EXPECT_EQ(status.stateCode, hxr::BT_VALID) << at;
+  }
+  // A restart inside the span succeeds and still brings nothing.
+  HXR_MotionTracking::StopBodyTracking();
+  ASSERT_EQ(HXR_MotionTracking::StartBodyTracking(hxr::BODY_JOINT_SET_BODY_FULL_START, {}), 0);
+  EXPECT_NE(HXR_MotionTracking::GetBodyTrackingData({}, data), 0);
+  clock = 14.0;
+  EXPECT_FALSE(sim.bodyDataLost());
+  ASSERT_EQ(HXR_MotionTracking::GetBodyTrackingData({}, data), 0);
+  EXPECT_EQ(data.roleDataCount, 24u);
+
+  // Without a length the data stay away until restored, however long that is.
+  sim.loseBodyData();
+  clock = 1e7;
+  EXPECT_NE(HXR_MotionTracking::GetBodyTrackingData({}, data), 0);
+  sim.restoreBodyData();
+  EXPECT_EQ(HXR_MotionTracking::GetBodyTrackingData({}, data), 0);
+}
+
+TEST_F(SimulatedHeadsetTest, BodyTrackingCallsAreCountedPastTheLogsCapacity) {
+  sim.clearCalls();
+  // The calibration application only counts: nothing is started.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(HXR_MotionTracking::StartMotionTrackerCalibApp(), 0);
+  bool supported = false;
+  HXR_MotionTracking::GetBodyTrackingSupported(supported);
+  HXR_MotionTracking::StopBodyTracking();
+  const auto extra = static_cast<std::int64_t>(SimulatedHeadset::kCallLogCapacity) + 10;
+  for (std::int64_t i = 0; i < extra; ++i) HXR_Plugin::Hxr_GetFocusState();
+  EXPECT_EQ(sim.callCount("StartMotionTrackerCalibApp"), 0) << "gone from the log";
+  EXPECT_EQ(sim.callTotal("StartMotionTrackerCalibApp"), 3);
+  EXPECT_EQ(sim.callTotal("GetBodyTrackingSupported"), 1);
+  EXPECT_EQ(sim.callTotal("StopBodyTracking"), 1);
+  EXPECT_EQ(sim.callTotal("Hxr_GetFocusState"), extra);
+  EXPECT_EQ(sim.callTotal("StartBodyTracking"), 0);
+  // A failing call counts too: it was made.
+  sim.failCall("StartBodyTracking");
+  EXPECT_THROW(HXR_MotionTracking::StartBodyTracking(hxr::BODY_JOINT_SET_BODY_FULL_START, {}), std::runtime_error);
+  EXPECT_EQ(sim.callTotal("StartBodyTracking"), 1);
+  sim.clearCalls();
+  EXPECT_EQ(sim.callTotal("StartMotionTrackerCalibApp"), 0);
+}
+
 TEST_F(SimulatedHeadsetTest, TrackerListsUpToTwelveWithSerials) {
   EXPECT_EQ(HXR_Enterprise::GetTrackerDevices().size(), 3u);
   sim.setTrackerCount(20);
