@@ -43,6 +43,7 @@
 
 #include "app/ReplayConsole.h"
 #include "app/SceneParts.h"
+#include "app/SimConsole.h"
 #include "engine/Engine.h"
 #include "engine/Paths.h"
 #include "engine/panels/Button.h"
@@ -365,6 +366,7 @@ void buildTracking(Scene& scene, const AppOptions& /*options*/) {
 
   // The vendor's per-frame step raises the tracker events at the start of every frame.
   HeadsetBackend::attachToFrameLoop(Engine::current());
+  SimConsole::registerCommands();
 
   // The state every record carries comes first, so that it is in place before the first tick.
   buildTrackerSetting(scene, canvas);

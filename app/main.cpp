@@ -6,6 +6,7 @@
 
 #include "app/AppOptions.h"
 #include "app/SceneAssembly.h"
+#include "app/SimConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   cli.add_option("--storage-root", options.storageRoot, "the folder that stands for the headset's shared storage /sdcard");
   cli.add_option("--assets", options.assetsDir, "the packaged assets folder");
   cli.add_option("--headset", options.headset, "the headset backend")->check(CLI::IsMember({"sim"}));
+  cli.add_option("--sim", options.sim, "a setting of the simulated headset, KEY=VALUE (repeatable; see README)");
+  cli.add_option("--sim-file", options.simFile, "a file of simulated-headset settings, one KEY=VALUE a line")
+      ->check(CLI::ExistingFile);
   cli.add_option("--script", options.script, "operator console commands to run first, one per line")->check(CLI::ExistingFile);
   cli.add_option("--log-level", options.logLevel, "lowest log kind shown on the console")
       ->check(CLI::IsMember({"info", "warning", "error", "none"}));
@@ -44,6 +48,14 @@ int main(int argc, char** argv) {
 
   engine::Engine engine;
   engine.time().targetFrameRate = 60;
+  // Before the scene: the first tick already samples the headset as set.
+  SimConsole::Settings simSettings;
+  double frameDelta = 0.0;
+  if (!SimConsole::readSettings(options, simSettings, std::cerr) ||
+      !SimConsole::applySettings(simSettings, frameDelta, std::cerr))
+    return 2;
   SceneAssembly::build(engine.scene(), options);
-  return engine::RealTimeRunner(engine).run();
+  engine::RealTimeRunner runner(engine);
+  runner.setFixedDelta(frameDelta);
+  return runner.run();
 }

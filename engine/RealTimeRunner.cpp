@@ -31,7 +31,7 @@ int RealTimeRunner::run() {
     const auto now = Clock::now();
     const double delta = std::chrono::duration<double>(now - last).count();
     last = now;
-    engine_.step(delta);
+    engine_.step(fixedDelta_ > 0.0 ? fixedDelta_ : delta);
 
     const int rate = engine_.time().targetFrameRate;
     const auto period = std::chrono::duration_cast<Clock::duration>(

@@ -11,6 +11,10 @@ class Engine;
 class RealTimeRunner {
  public:
   explicit RealTimeRunner(Engine& engine) : engine_(engine) {}
+  // Every frame counts as exactly `seconds` (0: as long as it really took); frames are still paced
+  // in real time. What runs on frame time then depends on the frame count alone, so two runs of the
+  // same script give the same frames.
+  void setFixedDelta(double seconds) { fixedDelta_ = seconds; }
   // Returns the process exit code (0).
   int run();
   // Installs SIGINT/SIGTERM handlers that ask the running loop to stop.
@@ -18,6 +22,7 @@ class RealTimeRunner {
 
  private:
   Engine& engine_;
+  double fixedDelta_ = 0.0;
 };
 
 }  // namespace engine

@@ -9,3 +9,7 @@ hxr::ActiveInputDevice HXR_HandTracking::GetActiveInputDevice() {
 bool HXR_HandTracking::GetJointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) {
   return HeadsetBackend::current().jointLocations(hand, locations);
 }
+
+bool HXR_HandTracking::GetAimState(hxr::HandType hand, hxr::HandAimState& state) {
+  return HeadsetBackend::current().aimState(hand, state);
+}

@@ -66,6 +66,7 @@ class HeadsetBackend {
   // Hand tracking.
   virtual hxr::ActiveInputDevice activeInputDevice() = 0;
   virtual bool jointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) = 0;
+  virtual bool aimState(hxr::HandType hand, hxr::HandAimState& state) = 0;
 
   // Body tracking and motion trackers.
   virtual int bodyTrackingSupported(bool& supported) = 0;

@@ -86,6 +86,16 @@ bool SimulatedCamera::waitForOpens(std::chrono::milliseconds timeout) const {
   return changed_.wait_for(lock, timeout, [&] { return opens_.empty() && !completingOpen_; });
 }
 
+double SimulatedCamera::frameRate() const {
+  std::lock_guard lock(mutex_);
+  return frameRate_;
+}
+
+bool SimulatedCamera::openResult() const {
+  std::lock_guard lock(mutex_);
+  return openResult_;
+}
+
 bool SimulatedCamera::isOpen() const {
   std::lock_guard lock(mutex_);
   return open_;

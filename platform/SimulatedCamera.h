@@ -50,6 +50,8 @@ class SimulatedCamera final : public CameraBackend {
   // Waits until no open request is pending; false on timeout.
   bool waitForOpens(std::chrono::milliseconds timeout) const;
   bool isOpen() const;
+  double frameRate() const;
+  bool openResult() const;
   bool isDelivering() const;
   std::string configuration(const std::string& key) const;
   std::vector<std::string> calls() const;

@@ -76,6 +76,13 @@ void SimulatedHeadset::setTrackerCount(int count) {
   for (int i = 0; i < n; ++i) trackers.push_back({1001 + i, fmt::format("T{:04}", i + 1), 1});
 }
 
+void SimulatedHeadset::changeTrackerCount(int count) {
+  const std::vector<hxr::TrackerDevice> before = trackers;
+  setTrackerCount(count);
+  for (std::size_t i = trackers.size(); i < before.size(); ++i) raiseTrackerConnection(before[i].id, 0);
+  for (std::size_t i = before.size(); i < trackers.size(); ++i) raiseTrackerConnection(trackers[i].id, 1);
+}
+
 void SimulatedHeadset::raiseRequestComplete(std::uint32_t trackerCount, std::vector<std::int64_t> trackerIds) {
   hxr::MotionTrackerEvent e;
   e.kind = hxr::MotionTrackerEvent::Kind::RequestComplete;
@@ -293,6 +300,7 @@ int SimulatedHeadset::predictedMainSensorState(hxr::SensorState& state, int& fra
 engine::Vector3 SimulatedHeadset::controllerPredictPosition(hxr::ControllerDevice controller, double predictTime) {
   enter("GetControllerPredictPosition", predictTime);
   const int side = controller == hxr::ControllerDevice::LeftController ? 0 : 1;
+  if (!controllerConnected[side]) return {};
   if (pinnedController[side]) return pinnedController[side]->position;
   return controllerPoseAt(side, predictTime / 1e6).position;
 }
@@ -300,6 +308,7 @@ engine::Vector3 SimulatedHeadset::controllerPredictPosition(hxr::ControllerDevic
 engine::Quaternion SimulatedHeadset::controllerPredictRotation(hxr::ControllerDevice controller, double predictTime) {
   enter("GetControllerPredictRotation", predictTime);
   const int side = controller == hxr::ControllerDevice::LeftController ? 0 : 1;
+  if (!controllerConnected[side]) return engine::Quaternion::identity();
   if (pinnedController[side]) return pinnedController[side]->rotation;
   return controllerPoseAt(side, predictTime / 1e6).rotation;
 }
@@ -313,7 +322,11 @@ bool SimulatedHeadset::readFeature(XrNode node, XrFeature feature, XrFeatureValu
   enter("TryGetFeatureValue", static_cast<double>(static_cast<int>(node) * 10 + static_cast<int>(feature)));
   const int side = node == XrNode::LeftHand ? 0 : 1;
   const auto index = static_cast<std::size_t>(feature);
-  if (index >= 7) return false;
+  if (index >= 7 || !controllerConnected[side]) return false;
+  if (featureOverrides[side][index]) {
+    value = *featureOverrides[side][index];
+    return true;
+  }
   value = pinnedFeatures[side] ? (*pinnedFeatures[side])[index] : featuresAt(side, displaySeconds())[index];
   return true;
 }
@@ -346,6 +359,25 @@ bool SimulatedHeadset::jointLocations(hxr::HandType hand, hxr::HandJointLocation
   locations.handScale = script.scale;
   locations.jointLocations = length > 0 ? buffer.data() : nullptr;
   locations.jointLocationsLength = length;
+  return true;
+}
+
+hxr::HandAimState SimulatedHeadset::aimAt(int side) const {
+  hxr::HandAimState state;
+  const bool tracked = activeInput == hxr::ActiveInputDevice::HandTrackingActive && hands[side].succeeds;
+  if (tracked) {
+    state.aimStatus = hxr::AimComputed | hxr::AimRayValid;
+    state.aimRayPose = handJointAt(side, 0, displaySeconds());
+  }
+  if (aims[side].status) state.aimStatus = *aims[side].status;
+  if (aims[side].strength) state.touchStrengthRay = *aims[side].strength;
+  return state;
+}
+
+bool SimulatedHeadset::aimState(hxr::HandType hand, hxr::HandAimState& state) {
+  const int side = hand == hxr::HandType::HandLeft ? 0 : 1;
+  enter("GetAimState", side);
+  state = aimAt(side);
   return true;
 }
 

@@ -38,6 +38,11 @@ class SimulatedHeadset final : public HeadsetBackend {
 
   explicit SimulatedHeadset(double startSeconds = kDefaultStartSeconds);
 
+  // Where the display clock stands when its clock function reads 0. Two runs with the same start
+  // time whose clock functions read the same give the same poses.
+  void setStartSeconds(double seconds) { startSeconds_ = seconds; }
+  double startSeconds() const { return startSeconds_; }
+
   // The clock, in seconds since the start time; null goes back to the engine's unscaled time.
   void setClock(std::function<double()> secondsSinceStart);
   // The display clock now, in seconds.
@@ -75,9 +80,28 @@ class SimulatedHeadset final : public HeadsetBackend {
   };
   std::array<HandScript, 2> hands{};
 
+  // A controller that is switched off (or out of batteries): its features cannot be read and its
+  // predicted pose is the origin with no rotation, as the SDK reports for a missing controller.
+  std::array<bool, 2> controllerConnected{true, true};
+  // Single features held at a value, over the moving or pinned ones (index: XrFeature).
+  std::array<std::array<std::optional<XrFeatureValue>, 7>, 2> featureOverrides{};
+
+  // The hands' aim. Unscripted, a hand reads as computed with a valid ray and no pinch while hand
+  // tracking is the active input and the hand can be read, else as a zeroed state.
+  struct AimScript {
+    std::optional<std::uint64_t> status;  // HandAimStatus bits
+    std::optional<float> strength;        // touchStrengthRay
+  };
+  std::array<AimScript, 2> aims{};
+  // What GetAimState reports for this side now.
+  hxr::HandAimState aimAt(int side) const;
+
   // Replaces the tracker list with `count` trackers (at most kMaxTrackers), serials "T0001"...,
   // ids 1001..., all connected.
   void setTrackerCount(int count);
+  // The same, as the service reports it: a tracker that came raises a connection event (connected),
+  // one that went raises one (disconnected), so that the application rereads the list.
+  void changeTrackerCount(int count);
   std::vector<hxr::TrackerDevice> trackers;
 
   // ---- tracker events. Queued here and raised by the SDK's next per-frame step, on the main
@@ -111,8 +135,18 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::map<std::string, hxr::TrackerPose, std::less<>> pinnedTrackerPoses;
   RGBCameraParamsNew cameraParams;
 
+  // The vendor names of the calls the simulator answers, as the call log and failCall name them.
+  static constexpr std::array<std::string_view, 20> kCallNames = {
+      "GetPredictedDisplayTime", "GetTrackerDevices", "GetTrackerPose", "GetCameraParametersNewEx",
+      "GetPredictedMainSensorStateNew", "GetControllerPredictPosition", "GetControllerPredictRotation",
+      "GetControllerDeviceType", "TryGetFeatureValue", "Hxr_GetFocusState", "GetActiveInputDevice",
+      "GetJointLocations", "GetAimState", "GetBodyTrackingSupported", "StartBodyTracking", "StopBodyTracking",
+      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp"};
+
   // ---- failures: the next `times` calls of `call` (its vendor name) throw std::runtime_error.
   void failCall(std::string_view call, int times = 1);
+  // The calls still scripted to fail, with how many more times.
+  const std::map<std::string, int, std::less<>>& pendingFailures() const { return failures_; }
 
   // ---- the call log
   struct Call {
@@ -141,6 +175,7 @@ class SimulatedHeadset final : public HeadsetBackend {
   bool focusState() override;
   hxr::ActiveInputDevice activeInputDevice() override;
   bool jointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) override;
+  bool aimState(hxr::HandType hand, hxr::HandAimState& state) override;
   int bodyTrackingSupported(bool& supported) override;
   int startBodyTracking(hxr::BodyJointSet jointSet, const hxr::BodyTrackingBoneLength& boneLength) override;
   int stopBodyTracking() override;

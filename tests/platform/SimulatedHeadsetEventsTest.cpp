@@ -105,6 +105,16 @@ TEST_F(SimulatedHeadsetEventsTest, AConnectStateChangeUpdatesTheListBeforeItsEve
   EXPECT_EQ(journal, (std::vector<std::string>{"connection 1002 0"}));
 }
 
+TEST_F(SimulatedHeadsetEventsTest, AChangedTrackerCountRaisesAnEventForEachTrackerThatCameOrWent) {
+  HeadsetBackend::attachToFrameLoop(eng());
+  sim.changeTrackerCount(5);
+  sim.changeTrackerCount(4);
+  sim.changeTrackerCount(4);
+  frames(1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"connection 1004 1", "connection 1005 1", "connection 1005 0"}));
+  EXPECT_EQ(HXR_Enterprise::GetTrackerDevices().size(), 4u);
+}
+
 TEST_F(SimulatedHeadsetEventsTest, EventsQueuedByAHandlerWaitForTheNextFrame) {
   HeadsetBackend::attachToFrameLoop(eng());
   const int id = HXR_MotionTracking::MotionTrackerPowerKeyAction.addListener([this](std::int64_t tracker, bool) {

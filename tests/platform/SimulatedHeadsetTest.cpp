@@ -200,6 +200,53 @@ TEST_F(SimulatedHeadsetTest, BodyTrackingCallsAreCountedPastTheLogsCapacity) {
   EXPECT_EQ(sim.callTotal("StartMotionTrackerCalibApp"), 0);
 }
 
+TEST_F(SimulatedHeadsetTest, AControllerSwitchedOffReadsNothingAndHeldControlsOverrideTheMovingOnes) {
+  const XrInputDevice right = XrInputDevice::AtNode(XrNode::RightHand);
+  sim.featureOverrides[1][static_cast<int>(XrFeature::Trigger)] = XrFeatureValue{0.25f, 0, false};
+  sim.featureOverrides[1][static_cast<int>(XrFeature::PrimaryButton)] = XrFeatureValue{0, 0, true};
+  for (const double at : {0.0, 1.5, 3.0}) {
+    clock = at;
+    float trigger = -1;
+    bool primary = false;
+    ASSERT_TRUE(right.TryGetFeatureValue(XrFeature::Trigger, trigger));
+    ASSERT_TRUE(right.TryGetFeatureValue(XrFeature::PrimaryButton, primary));
+    EXPECT_EQ(trigger, 0.25f) << at;
+    EXPECT_TRUE(primary) << at;
+  }
+
+  sim.controllerConnected[1] = false;
+  float grip = -1;
+  EXPECT_FALSE(right.TryGetFeatureValue(XrFeature::Grip, grip));
+  EXPECT_EQ(grip, -1) << "a failed read leaves the value";
+  EXPECT_EQ(HXR_Input::GetControllerPredictPosition(hxr::ControllerDevice::RightController, 1e6), (engine::Vector3{}));
+  EXPECT_EQ(HXR_Input::GetControllerPredictRotation(hxr::ControllerDevice::RightController, 1e6),
+            engine::Quaternion::identity());
+  EXPECT_NE(HXR_Input::GetControllerPredictPosition(hxr::ControllerDevice::LeftController, 1e6), (engine::Vector3{}));
+  EXPECT_TRUE(XrInputDevice::AtNode(XrNode::LeftHand).TryGetFeatureValue(XrFeature::Grip, grip));
+}
+
+TEST_F(SimulatedHeadsetTest, TheAimOfATrackedHandIsComputedAndScriptable) {
+  hxr::HandAimState aim;
+  aim.aimStatus = 99;
+  ASSERT_TRUE(HXR_HandTracking::GetAimState(hxr::HandType::HandLeft, aim));
+  EXPECT_EQ(aim.aimStatus, 0u) << "controllers in hand: no hand is tracked";
+  EXPECT_EQ(aim.touchStrengthRay, 0.0f);
+
+  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
+  HXR_HandTracking::GetAimState(hxr::HandType::HandLeft, aim);
+  EXPECT_EQ(aim.aimStatus, hxr::AimComputed | hxr::AimRayValid);
+  sim.hands[1].succeeds = false;
+  HXR_HandTracking::GetAimState(hxr::HandType::HandRight, aim);
+  EXPECT_EQ(aim.aimStatus, 0u) << "a hand that cannot be read";
+
+  sim.aims[1].status = hxr::AimRayTouched | hxr::AimIndexPinching;
+  sim.aims[1].strength = 0.5f;
+  HXR_HandTracking::GetAimState(hxr::HandType::HandRight, aim);
+  EXPECT_EQ(aim.aimStatus, 0x204u);
+  EXPECT_EQ(aim.touchStrengthRay, 0.5f);
+  EXPECT_EQ(sim.callCount("GetAimState"), 4);
+}
+
 TEST_F(SimulatedHeadsetTest, TrackerListsUpToTwelveWithSerials) {
   EXPECT_EQ(HXR_Enterprise::GetTrackerDevices().size(), 3u);
   sim.setTrackerCount(20);
@@ -245,6 +292,43 @@ TEST_F(SimulatedHeadsetTest, EveryCallIsLoggedInOrderWithItsArgument) {
   EXPECT_STREQ(full.back().name, "GetTrackerPose");
   EXPECT_EQ(std::string(full.back().text), std::string(sizeof full.back().text - 1, 's'));
   EXPECT_EQ(sim.callCount("CheckMotionTrackerNumber"), 0);
+}
+
+// The console refuses to fail a call it does not know, so the list must name every call.
+TEST_F(SimulatedHeadsetTest, TheListOfCallNamesNamesEveryCallOnce) {
+  sim.clearCalls();
+  HeadsetBackend& b = sim;
+  b.predictedDisplayTime();
+  b.trackerDevices();
+  b.trackerPose("T0001", 0);
+  b.cameraParametersNew(1, 1);
+  hxr::SensorState state;
+  int frame = 0;
+  b.predictedMainSensorState(state, frame);
+  b.controllerPredictPosition(hxr::ControllerDevice::LeftController, 0);
+  b.controllerPredictRotation(hxr::ControllerDevice::LeftController, 0);
+  b.controllerDeviceType();
+  XrFeatureValue value;
+  b.readFeature(XrNode::LeftHand, XrFeature::Grip, value);
+  b.focusState();
+  b.activeInputDevice();
+  hxr::HandJointLocations hand;
+  b.jointLocations(hxr::HandType::HandLeft, hand);
+  hxr::HandAimState aim;
+  b.aimState(hxr::HandType::HandLeft, aim);
+  bool flag = false;
+  b.bodyTrackingSupported(flag);
+  b.startBodyTracking(hxr::BODY_JOINT_SET_BODY_FULL_START, {});
+  b.stopBodyTracking();
+  hxr::BodyTrackingStatus status;
+  b.bodyTrackingState(flag, status);
+  hxr::BodyTrackingData data;
+  b.bodyTrackingData({}, data);
+  b.checkMotionTrackerNumber(hxr::MotionTrackerNum::ONE);
+  b.startMotionTrackerCalibApp();
+  const auto calls = sim.calls();
+  ASSERT_EQ(calls.size(), SimulatedHeadset::kCallNames.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(SimulatedHeadset::kCallNames[i], calls[i].name);
 }
 
 TEST_F(SimulatedHeadsetTest, InstallingABackendRedirectsTheVendorCalls) {
