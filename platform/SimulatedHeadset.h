@@ -136,12 +136,13 @@ class SimulatedHeadset final : public HeadsetBackend {
   RGBCameraParamsNew cameraParams;
 
   // The vendor names of the calls the simulator answers, as the call log and failCall name them.
-  static constexpr std::array<std::string_view, 20> kCallNames = {
+  static constexpr std::array<std::string_view, 23> kCallNames = {
       "GetPredictedDisplayTime", "GetTrackerDevices", "GetTrackerPose", "GetCameraParametersNewEx",
       "GetPredictedMainSensorStateNew", "GetControllerPredictPosition", "GetControllerPredictRotation",
       "GetControllerDeviceType", "TryGetFeatureValue", "Hxr_GetFocusState", "GetActiveInputDevice",
       "GetJointLocations", "GetAimState", "GetBodyTrackingSupported", "StartBodyTracking", "StopBodyTracking",
-      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp"};
+      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp",
+      "GetMotionTrackerLocation", "GetEyeTrackingState", "GetCombineEyeGazeVector"};
 
   // ---- failures: the next `times` calls of `call` (its vendor name) throw std::runtime_error.
   void failCall(std::string_view call, int times = 1);
