@@ -116,6 +116,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   void setTrackerConnectState(std::int64_t trackerId, std::int32_t state);
   std::size_t pendingTrackerEvents() const { return trackerEvents_.size(); }
 
+  // ---- eye tracking (off by default) and its combined gaze direction.
+  bool eyeTrackingOn = false;
+  engine::Vector3 eyeGazeDirection{0, 0, 1};
+
   // ---- pinned values (unset: the moving ones)
   std::optional<double> pinnedDisplayTime;  // milliseconds
   std::optional<hxr::Posef> pinnedHead;
@@ -132,12 +136,13 @@ class SimulatedHeadset final : public HeadsetBackend {
   RGBCameraParamsNew cameraParams;
 
   // The vendor names of the calls the simulator answers, as the call log and failCall name them.
-  static constexpr std::array<std::string_view, 20> kCallNames = {
+  static constexpr std::array<std::string_view, 23> kCallNames = {
       "GetPredictedDisplayTime", "GetTrackerDevices", "GetTrackerPose", "GetCameraParametersNewEx",
       "GetPredictedMainSensorStateNew", "GetControllerPredictPosition", "GetControllerPredictRotation",
       "GetControllerDeviceType", "TryGetFeatureValue", "Hxr_GetFocusState", "GetActiveInputDevice",
       "GetJointLocations", "GetAimState", "GetBodyTrackingSupported", "StartBodyTracking", "StopBodyTracking",
-      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp"};
+      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp",
+      "GetMotionTrackerLocation", "GetEyeTrackingState", "GetCombineEyeGazeVector"};
 
   // ---- failures: the next `times` calls of `call` (its vendor name) throw std::runtime_error.
   void failCall(std::string_view call, int times = 1);
@@ -180,6 +185,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   int checkMotionTrackerNumber(hxr::MotionTrackerNum number) override;
   int startMotionTrackerCalibApp() override;
   std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() override;
+  // A listed, connected tracker is located at its pose (result 0); any other id gives 1.
+  int motionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location, bool& isValidPose) override;
+  int eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) override;
+  bool combinedEyeGaze(engine::Vector3& direction) override;
 
   // The moving poses, as pure functions of seconds on the display clock (vendor axes).
   static hxr::Posef headPoseAt(double seconds);
