@@ -1,4 +1,4 @@
-// The FTP client against a real vsftpd on loopback: byte-exact uploads, remote folders, downloads,
+// The FTP client against a real FTP server on loopback (with users of its own): byte-exact uploads, remote folders, downloads,
 // sizes and deletes, and the failures that concern the client itself.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 #include "storage/UpLoadFiles.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/VsftpdServer.h"
+#include "tests/support/PyFtpServer.h"
 
 using namespace testing_support;
 using UpLoad::UpLoadFiles;
@@ -47,7 +47,7 @@ class FtpUploadTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    server = std::make_unique<VsftpdServer>(options());
+    server = std::make_unique<PyFtpServer>(options());
     server->start();
     UpLoadFiles::FTPCONSTR.set(server->rootUrl());
     UpLoadFiles::FTPUSERNAME.set(server->user());
@@ -62,7 +62,7 @@ class FtpUploadTest : public EngineFixture {
     UpLoadFiles::SetLimits({});
     EngineFixture::TearDown();
   }
-  virtual VsftpdServer::Options options() { return {}; }
+  virtual PyFtpServer::Options options() { return {}; }
 
   fs::path local(const std::string& name, const std::string& bytes) {
     const fs::path file = temp_ / "local" / name;
@@ -76,7 +76,7 @@ class FtpUploadTest : public EngineFixture {
     return false;
   }
 
-  std::unique_ptr<VsftpdServer> server;
+  std::unique_ptr<PyFtpServer> server;
   std::atomic<float> progress{-1.0f};
   std::atomic<bool> done{true};
 };
@@ -157,7 +157,7 @@ TEST_F(FtpUploadTest, LineBreaksAndParentFoldersInPathsAreRefusedBeforeAnythingI
 
 TEST_F(FtpUploadTest, FolderChecksDoNotTrustAListingOfAMissingFolder) {
   const std::string root = server->rootUrl();
-  // vsftpd answers "LIST missing" with 150 and 226; the check must still see it as missing.
+  // Some servers answer "LIST missing" with 150 and 226; the check must still see it as missing.
   EXPECT_FALSE(UpLoadFiles::DirectoryIsExist(root + "missing/"));
   EXPECT_FALSE(UpLoadFiles::GetFileList(root + "missing/").has_value());
   fs::create_directories(server->home() / "empty");
@@ -233,8 +233,7 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
       {"STOR refused",
        [&] {
          // The login's user may list this folder but not write into it.
-         fs::create_directories(server->home() / "locked");
-         chmod((server->home() / "locked").c_str(), 0755);
+         server->makeReadOnly("locked");
        },
        "locked/", false, ""},
   };
@@ -302,7 +301,7 @@ TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
 
 class FtpThrottledThreaded : public FtpUploadTest {
  protected:
-  VsftpdServer::Options options() override { return {256 * 1024}; }
+  PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
 };
 
 TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHanging) {

@@ -1,4 +1,4 @@
-// The recording upload against real FTP servers on loopback: vsftpd for what a sound server does,
+// The recording upload against real FTP servers on loopback: a sound server with users of its own,
 // and a scripted server for what one does only on request (stall, or report a size that differs
 // from the copy it holds). The worker runs on its own thread; the tests drive frames meanwhile.
 #include <gtest/gtest.h>
@@ -23,12 +23,12 @@
 
 #include "tests/storage/RecordingUploadFixture.h"
 #include "tests/support/ScriptedFtpServer.h"
-#include "tests/support/VsftpdServer.h"
+#include "tests/support/PyFtpServer.h"
 
 using namespace storage_testing;
 using testing_support::readFile;
 using testing_support::ScriptedFtpServer;
-using testing_support::VsftpdServer;
+using testing_support::PyFtpServer;
 using UpLoad::UpLoadFiles;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -59,13 +59,13 @@ std::uint64_t checksum(const std::string& bytes) {
 
 // One of the servers a test talks to, and what it holds.
 struct Peer {
-  std::unique_ptr<VsftpdServer> vsftpd;
+  std::unique_ptr<PyFtpServer> ftpd;
   std::unique_ptr<ScriptedFtpServer> scripted;
 
-  static Peer real(VsftpdServer::Options options = {}) {
+  static Peer real(PyFtpServer::Options options = {}) {
     Peer p;
-    p.vsftpd = std::make_unique<VsftpdServer>(options);
-    p.vsftpd->start();
+    p.ftpd = std::make_unique<PyFtpServer>(options);
+    p.ftpd->start();
     return p;
   }
   static Peer fake(ScriptedFtpServer::Options options) {
@@ -73,11 +73,11 @@ struct Peer {
     p.scripted = std::make_unique<ScriptedFtpServer>(options);
     return p;
   }
-  std::string root() const { return vsftpd ? vsftpd->rootUrl() : scripted->rootUrl(); }
+  std::string root() const { return ftpd ? ftpd->rootUrl() : scripted->rootUrl(); }
   // The file at `path` (from the login folder) as the server holds it, or none.
   std::optional<std::string> remote(const std::string& path) const {
-    if (vsftpd) {
-      const fs::path file = vsftpd->home() / path;
+    if (ftpd) {
+      const fs::path file = ftpd->home() / path;
       if (!fs::is_regular_file(file)) return std::nullopt;
       return readFile(file);
     }
@@ -90,9 +90,9 @@ class RecordingUploadThreaded : public RecordingUploadFixture {
  protected:
   void useServer(const Peer& peer, const std::string& user = {}, const std::string& password = {}) {
     UpLoadFiles::FTPCONSTR.set(peer.root());
-    if (peer.vsftpd) {
-      UpLoadFiles::FTPUSERNAME.set(user.empty() ? peer.vsftpd->user() : user);
-      UpLoadFiles::FTPPASSWORD.set(password.empty() ? peer.vsftpd->password() : password);
+    if (peer.ftpd) {
+      UpLoadFiles::FTPUSERNAME.set(user.empty() ? peer.ftpd->user() : user);
+      UpLoadFiles::FTPPASSWORD.set(password.empty() ? peer.ftpd->password() : password);
     }
   }
   bool logLine(const std::string& part) {
@@ -131,7 +131,7 @@ TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnce
         seenGone.insert(*file);
         std::error_code error;
         const std::string expected = *file == r.tracking ? r.trackingBytes : *file == r.video ? r.videoBytes : r.audioBytes;
-        const auto size = fs::file_size(peer.vsftpd->home() / folder / *file, error);
+        const auto size = fs::file_size(peer.ftpd->home() / folder / *file, error);
         if (error || size != expected.size()) {
           std::lock_guard lock(mutex);
           goneEarly.push_back(*file);
@@ -176,7 +176,7 @@ TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnce
   EXPECT_EQ(mp4.value->text(), "100%");
   EXPECT_EQ(wav.value->text(), "0%");
   EXPECT_FLOAT_EQ(mp4.slider->value(), 100.0f);
-  EXPECT_FALSE(logLine(peer.vsftpd->password()));
+  EXPECT_FALSE(logLine(peer.ftpd->password()));
 }
 
 struct FailureCase {
@@ -206,7 +206,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "",
        .arrange = [](const Recording&) {
          Peer p = Peer::real();
-         p.vsftpd->stop();
+         p.ftpd->stop();
          return p;
        },
        .keptLocally = all,
@@ -225,7 +225,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "7",
        .arrange = [](const Recording& r) {
          Peer p = Peer::real();
-         p.vsftpd->putUserFile(r.remoteFolder("7") + "/" + r.tracking, "partial");
+         p.ftpd->putUserFile(r.remoteFolder("7") + "/" + r.tracking, "partial");
          return p;
        },
        .onServer = all,
@@ -236,7 +236,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "Other",
        .arrange = [](const Recording& r) {
          Peer p = Peer::real();
-         p.vsftpd->makeUserFolder(r.remoteFolder("Other"));
+         p.ftpd->makeUserFolder(r.remoteFolder("Other"));
          return p;
        },
        .onServer = all,
@@ -247,17 +247,16 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "7",
        .arrange = [](const Recording& r) {
          Peer p = Peer::real();
-         p.vsftpd->makeUserFolder(r.remoteFolder("7"));
-         chmod((p.vsftpd->home() / r.remoteFolder("7")).c_str(), 0555);
+         p.ftpd->makeReadOnly(r.remoteFolder("7"));
          return p;
        },
        .keptLocally = all,
        .notLogged = {"Finish"}},
       {.name = "server killed in the middle of a throttled transfer",
        .task = "",
-       .arrange = [](const Recording&) { return Peer::real({2 * 1024 * 1024}); },
+       .arrange = [](const Recording&) { return Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024}); },
        .during = [](Peer& p, FTPManager& m) {
-         if (p.vsftpd->running() && m.upload_mp4.load() > 10.0f) p.vsftpd->stop();
+         if (p.ftpd->running() && m.upload_mp4.load() > 10.0f) p.ftpd->stop();
        },
        .onServer = {"txt"},
        .keptLocally = {"mp4", "wav"},
@@ -323,8 +322,8 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
       if (const auto at = part.find("{video}"); at != std::string::npos) part.replace(at, 7, r.video);
       EXPECT_FALSE(logLine(part)) << "unexpected log line: " << part;
     }
-    if (peer.vsftpd) {
-      EXPECT_FALSE(logLine(peer.vsftpd->password()));
+    if (peer.ftpd) {
+      EXPECT_FALSE(logLine(peer.ftpd->password()));
     }
     EXPECT_EQ(judged, c.handOff ? 1 : 0);
     // A file that was not sent leaves its panel up with the percentage it reached.
@@ -339,7 +338,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
 }
 
 TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRestIntoTheSameFolder) {
-  Peer peer = Peer::real({2 * 1024 * 1024});
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024});
   useServer(peer);
   manager->TaskFolder = "12";
   const Recording r = record("2026-03-01-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 9),
@@ -347,7 +346,7 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   const std::string folder = r.remoteFolder("12");
   manager->UpLoad();
   framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
-  peer.vsftpd->stop();
+  peer.ftpd->stop();
   ASSERT_TRUE(untilUploadEnds());
   frames(40);
   ASSERT_TRUE(peer.remote(folder + "/" + r.tracking) == r.trackingBytes);
@@ -356,7 +355,7 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   EXPECT_EQ(judged, 0);
 
   // The server is back; the control is used again.
-  peer.vsftpd->start();
+  peer.ftpd->start();
   useServer(peer);
   clearLog();
   ASSERT_TRUE(upload());
@@ -370,7 +369,7 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
 }
 
 TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) {
-  Peer peer = Peer::real({4 * 1024 * 1024});
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
   useServer(peer);
   manager->TaskFolder = "3";
   const Recording r = record("2026-03-02-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 21),
@@ -391,12 +390,12 @@ TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) 
   EXPECT_TRUE(peer.remote(folder + "/" + r.tracking) == r.trackingBytes);
   EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
   EXPECT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
-  EXPECT_FALSE(fs::exists(peer.vsftpd->home() / "4"));
+  EXPECT_FALSE(fs::exists(peer.ftpd->home() / "4"));
   EXPECT_EQ(judged, 1);
 }
 
 TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
-  Peer peer = Peer::real({4 * 1024 * 1024});
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
   useServer(peer);
   const Recording r = record("2026-03-03-10-00-00", allByteValues(70000), randomBytes(4 * 1024 * 1024, 31),
                              randomBytes(20000, 32));
@@ -408,7 +407,7 @@ TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
   ASSERT_TRUE(untilUploadEnds());
   frames(40);
   EXPECT_EQ(judged, 1);
-  const std::string protocol = peer.vsftpd->protocolLog();
+  const std::string protocol = peer.ftpd->protocolLog();
   std::size_t stores = 0;
   for (auto at = protocol.find("\"STOR "); at != std::string::npos; at = protocol.find("\"STOR ", at + 1)) ++stores;
   EXPECT_EQ(stores, 3u);
@@ -426,7 +425,7 @@ TEST_F(RecordingUploadThreaded, AnAudioFileOfAnEarlierRecordingIsNotSentWithALat
   EXPECT_TRUE(peer.remote(folder + "/" + second.tracking) == "t2");
   EXPECT_TRUE(peer.remote(folder + "/" + second.video) == "v2");
   EXPECT_FALSE(peer.remote(folder + "/" + first.audio).has_value());
-  EXPECT_FALSE(fs::exists(peer.vsftpd->home() / first.remoteFolder("Other")));
+  EXPECT_FALSE(fs::exists(peer.ftpd->home() / first.remoteFolder("Other")));
   EXPECT_TRUE(fs::exists(first.local(first.audio)));
   EXPECT_TRUE(loggedContains("belongs to an earlier recording", engine::LogType::Error));
   EXPECT_EQ(judged, 0);
@@ -472,7 +471,7 @@ TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile)
     std::function<bool(Peer&, FTPManager&)> underWay;
   };
   const Case cases[] = {
-      {"a throttled transfer", [] { return Peer::real({1024 * 1024}); },
+      {"a throttled transfer", [] { return Peer::real({.maxRateBytesPerSecond = 1024 * 1024}); },
        [](Peer&, FTPManager& m) { return m.upload_mp4.load() > 2.0f; }},
       {"a stalled transfer", [] { return Peer::fake({0, true, false}); },
        [](Peer& p, FTPManager&) { return p.scripted->dataStalled(); }},
