@@ -69,6 +69,8 @@ bool FTPManager::Refused(const std::string& recording, std::string& why) const {
     why = "the video is still being written";
   } else if (Ask(hooks.isAudioCaptured)) {
     why = "the audio is still being captured";
+  } else if (AlreadyUploaded(recording)) {
+    why = "already uploaded";
   } else if (!TaskFolder.empty() && !PlainSegment(TaskFolder)) {
     why = fmt::format("the task folder \"{}\" is not one plain folder name", SqlNames::printable(TaskFolder));
   } else if (!PlainSegment(recording)) {
@@ -97,6 +99,8 @@ void FTPManager::UpLoad() {
   job.cameraFile = engine::Paths::onStorage(RecordCameraFilePath);
   job.voiceFile = engine::Paths::onStorage(voiceFilePath);
   job.self = this;
+  // A failure shown is that of the latest upload.
+  for (auto* failed : {&failed_txt, &failed_mp4, &failed_wav}) failed->store(false);
   stop_.store(false);
   running_.store(true);
   try {
@@ -131,7 +135,35 @@ void FTPManager::UploadThread(const Job& job) {
     if (!UpLoadFiles::DirectoryIsExist(job.root + folder, &stop_)) return;
     engine::Log::info(fmt::format("[FTPManager] {} is on the server already; the upload goes on there", folder));
   }
+  if (!made) ReportPartialFiles(job, folder);
+  if (stopping()) return;
   FTPSendData(job, folder);
+}
+
+void FTPManager::ReportPartialFiles(const Job& job, const std::string& folder) {
+  const RecordingDescriptor& d = job.descriptor;
+  for (const auto& [name, local] : {std::pair{&d.TrackerPointFile, &job.trackerFile},
+                                    std::pair{&d.RecordCameraFile, &job.cameraFile}, std::pair{&d.voiceFile, &job.voiceFile}}) {
+    if (name->empty() || stopping()) continue;
+    std::error_code error;
+    const auto localSize = static_cast<std::int64_t>(fs::file_size(*local, error));
+    if (error) continue;  // nothing left to send
+    const auto remoteSize = UpLoadFiles::FindFileSize(job.root + folder + *name, &stop_);
+    if (remoteSize && *remoteSize != localSize)
+      engine::Log::warning(fmt::format("[FTPManager] {} on the server is partial ({} of {} bytes); it is sent again whole",
+                                       *name, *remoteSize, localSize));
+  }
+}
+
+void FTPManager::NoteSent(const std::string& recording, FileBit bit) {
+  std::lock_guard lock(sentMutex_);
+  sentFiles_[recording] |= bit;
+}
+
+bool FTPManager::AlreadyUploaded(const std::string& recording) const {
+  std::lock_guard lock(sentMutex_);
+  const auto found = sentFiles_.find(recording);
+  return found != sentFiles_.end() && found->second == kAllFiles;
 }
 
 void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
@@ -142,7 +174,7 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
 
   const Outcome tracking = Send(job, folder,
                                 {d.TrackerPointFilePath, d.TrackerPointFile, job.trackerFile,
-                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt});
+                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt, failed_txt, kTracking});
   if (tracking == Outcome::Sent)
     OnMainThread(job, [](FTPManager& m) {
       if (m.Uploading_txt) m.Uploading_txt->setActive(false);
@@ -152,7 +184,7 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
 
   const Outcome video = Send(job, folder,
                              {d.RecordCameraFilePath, d.RecordCameraFile, job.cameraFile,
-                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4});
+                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4, failed_mp4, kVideo});
   if (video == Outcome::Sent)
     OnMainThread(job, [](FTPManager& m) {
       if (m.Uploading_mp4) m.Uploading_mp4->setActive(false);
@@ -170,7 +202,7 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
   }
   const Outcome audio = Send(job, folder,
                              {d.voiceFilePath, d.voiceFile, job.voiceFile, "voiceFilePath is Null:", upload_wav,
-                              isUploading_wav});
+                              isUploading_wav, failed_wav, kAudio});
   if (stopping()) return;
   if (audio == Outcome::Sent || audio == Outcome::Raised) HandOff(job);
 }
@@ -180,17 +212,23 @@ FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, 
     engine::Log::error(file.nullMessage + file.path);
     return Outcome::Skipped;
   }
+  file.failed.store(false);
   try {
-    if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root))
-      return Outcome::NotSent;
-    if (!SafelyOnServer(job, folder, file.name, file.local)) {
-      file.done.store(false);
+    if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root)) {
+      if (!stopping()) file.failed.store(true);
       return Outcome::NotSent;
     }
+    if (!SafelyOnServer(job, folder, file.name, file.local)) {
+      file.done.store(false);
+      if (!stopping()) file.failed.store(true);
+      return Outcome::NotSent;
+    }
+    NoteSent(job.descriptor.TaskTimeAndSN, file.bit);
     fs::remove(file.local);
     return Outcome::Sent;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A local file that is gone (sent by an earlier upload) or cannot be deleted: on to the next.
+    engine::Log::info(fmt::format("[FTPManager] {} is not sent: {}", file.name, e.what()));
     return Outcome::Raised;
   }
 }
@@ -235,14 +273,14 @@ void FTPManager::OnMainThread(const Job& job, std::function<void(FTPManager&)> c
 }
 
 void FTPManager::onFrame() {
-  ShowProgress(upload_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
-  ShowProgress(upload_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
-  ShowProgress(upload_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
+  ShowProgress(upload_txt.load(), failed_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
+  ShowProgress(upload_mp4.load(), failed_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
+  ShowProgress(upload_wav.load(), failed_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
 }
 
-void FTPManager::ShowProgress(float percentage, engine::Text* label, engine::Slider* slider) {
+void FTPManager::ShowProgress(float percentage, bool failed, engine::Text* label, engine::Slider* slider) {
   const double rounded = HalfEvenRounding::Round(percentage);
-  if (label) label->setText(HalfEvenRounding::Text(percentage) + "%");
+  if (label) label->setText(HalfEvenRounding::Text(percentage) + "%" + (failed ? kFailedText : ""));
   if (slider) slider->setValue(static_cast<float>(rounded));
 }
 

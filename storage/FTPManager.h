@@ -10,6 +10,11 @@
 // same size as the local file. Every panel change the worker causes is carried out on the main
 // thread, and the progress panels show the worker's percentages once per frame.
 //
+// A file that fails is logged with its name and the reason, and its panel says so; the percentages
+// count what the server acknowledged. A recording whose three files all reached the server whole
+// is not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
+// already says which of the files there are partial copies (each is replaced whole).
+//
 // An upload is refused (and logged) while one runs, before any recording, and while the recording
 // is still open, its video still being written or its audio still captured: the files would be
 // sent half-written and then deleted. Quitting raises the worker's stop flag: the exchange in
@@ -17,6 +22,8 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,6 +62,15 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   // True once a recording has started; nothing reads or clears them.
   bool isRecordTracker = false;
   bool isRecordCamera = false;
+
+  // Per-file failure flags: true once the file's transfer failed or the server's copy is not whole,
+  // false again when its next transfer starts. The file's panel label then says so.
+  std::atomic<bool> failed_txt{false};
+  std::atomic<bool> failed_mp4{false};
+  std::atomic<bool> failed_wav{false};
+
+  // The label's words after the percentage of a file that failed.
+  static constexpr const char* kFailedText = " upload failed";
 
   // Per-file done flags of the upload: false when the file's transfer starts, true once it is
   // safely on the server. Written by the worker, cleared by the collection panel.
@@ -99,6 +115,8 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
     engine::Ref<FTPManager> self;
   };
   enum class Outcome { Skipped, Sent, NotSent, Raised };
+  // The files of one recording, as bits of the set of those safely on the server.
+  enum FileBit : unsigned { kTracking = 1, kVideo = 2, kAudio = 4, kAllFiles = 7 };
   struct FileToSend {
     const std::string& path;
     const std::string& name;
@@ -106,6 +124,8 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
     const char* nullMessage;
     std::atomic<float>& progress;
     std::atomic<bool>& done;
+    std::atomic<bool>& failed;
+    FileBit bit;
   };
 
   bool Refused(const std::string& recording, std::string& why) const;
@@ -114,6 +134,9 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   Outcome Send(const Job& job, const std::string& folder, const FileToSend& file);
   bool SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
                       const std::filesystem::path& local);
+  void ReportPartialFiles(const Job& job, const std::string& folder);
+  void NoteSent(const std::string& recording, FileBit bit);
+  bool AlreadyUploaded(const std::string& recording) const;
   void HandOff(const Job& job);
   engine::Routine WaitThen(float seconds, std::function<void()> callback);
   bool stopping() const { return stop_.load(); }
@@ -121,7 +144,13 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
 
   // Runs `change` on the main thread, if this component still exists then.
   static void OnMainThread(const Job& job, std::function<void(FTPManager&)> change);
-  static void ShowProgress(float percentage, engine::Text* label, engine::Slider* slider);
+  static void ShowProgress(float percentage, bool failed, engine::Text* label, engine::Slider* slider);
+
+  // Per recording folder (<start time>-<serial>), the files that reached the server whole, over
+  // every upload since the start: one whose three files did is not sent again (a second take
+  // written under its names would replace the server's copies).
+  mutable std::mutex sentMutex_;
+  std::map<std::string, unsigned> sentFiles_;
 
   std::thread worker_;
   std::atomic<bool> running_{false};

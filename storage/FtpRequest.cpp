@@ -1,6 +1,9 @@
 #include "storage/FtpRequest.h"
 
 #include <curl/curl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <mutex>
@@ -55,6 +58,10 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpRequest::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &FtpRequest::onOpenSocket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &FtpRequest::onCloseSocket);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 }
 
 FtpRequest::~FtpRequest() {
@@ -80,8 +87,9 @@ void FtpRequest::SetNoBody() {
   if (easy_) curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
 }
 
-void FtpRequest::SetUpload(Reader reader) {
+void FtpRequest::SetUpload(Reader reader, UploadProgress progress) {
   reader_ = std::move(reader);
+  uploadProgress_ = std::move(progress);
   if (!easy_) return;
   curl_easy_setopt(easyOf(easy_), CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(easyOf(easy_), CURLOPT_READFUNCTION, &FtpRequest::onRead);
@@ -183,9 +191,20 @@ std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count,
 }
 
 int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t /*ulTotal*/,
-                           std::int64_t /*ulNow*/) {
+                           std::int64_t ulNow) {
   auto* request = static_cast<FtpRequest*>(self);
   if (request->stopRequested()) return 1;
+  if (request->uploadProgress_ && ulNow > 0) {
+    // What the library has written may still sit in the send queue: a server that dies now never
+    // had it.
+    int queued = 0;
+    if (request->latestSocket_ < 0 || ioctl(request->latestSocket_, TIOCOUTQ, &queued) != 0) queued = 0;
+    const std::int64_t acknowledged = ulNow > queued ? ulNow - queued : 0;
+    try {
+      request->uploadProgress_(acknowledged);
+    } catch (...) {
+    }
+  }
   if (request->downloadProgress_) {
     try {
       request->downloadProgress_(dlNow, dlTotal);
@@ -194,6 +213,21 @@ int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow,
     }
   }
   return 0;
+}
+
+int FtpRequest::onOpenSocket(void* self, int /*purpose*/, void* address) {
+  auto* request = static_cast<FtpRequest*>(self);
+  const auto* at = static_cast<const curl_sockaddr*>(address);
+  const int fd = socket(at->family, at->socktype | SOCK_CLOEXEC, at->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  request->latestSocket_ = fd;
+  return fd;
+}
+
+int FtpRequest::onCloseSocket(void* self, int fd) {
+  auto* request = static_cast<FtpRequest*>(self);
+  if (request->latestSocket_ == fd) request->latestSocket_ = -1;
+  return close(fd);
 }
 
 }  // namespace UpLoad

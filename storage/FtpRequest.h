@@ -32,6 +32,10 @@ class FtpRequest {
   using Writer = std::function<bool(const char* data, std::size_t size)>;
   // Bytes of the body received so far and the announced total (0 when unknown).
   using DownloadProgress = std::function<void(std::int64_t now, std::int64_t total)>;
+  // Bytes of an upload that the server's side has acknowledged so far (those handed to the data
+  // connection less those still waiting in its send queue); the server's final reply is a
+  // separate matter.
+  using UploadProgress = std::function<void(std::int64_t acknowledged)>;
 
   FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop);
   ~FtpRequest();
@@ -43,7 +47,7 @@ class FtpRequest {
   void SetCommands(const std::vector<std::string>& commands);
   // Asks for the file's facts only (its size), no transfer.
   void SetNoBody();
-  void SetUpload(Reader reader);
+  void SetUpload(Reader reader, UploadProgress progress = {});
   void SetDownload(Writer writer, DownloadProgress progress = {});
 
   // Runs the exchange; false on any failure, described by ErrorText().
@@ -63,6 +67,8 @@ class FtpRequest {
   static std::size_t onReply(char* data, std::size_t size, std::size_t count, void* self);
   static int onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
                         std::int64_t ulNow);
+  static int onOpenSocket(void* self, int purpose, void* address);
+  static int onCloseSocket(void* self, int socket);
   bool stopRequested() const { return stop_ && stop_->load(); }
 
   void* easy_ = nullptr;
@@ -72,6 +78,9 @@ class FtpRequest {
   Reader reader_;
   Writer writer_;
   DownloadProgress downloadProgress_;
+  UploadProgress uploadProgress_;
+  // The socket opened last: during a transfer, its data connection.
+  int latestSocket_ = -1;
   bool localFailure_ = false;
   bool commandRefused_ = false;
   std::string lastReply_;

@@ -140,7 +140,7 @@ TEST_F(FtpUploadTest, LineBreaksAndParentFoldersInPathsAreRefusedBeforeAnythingI
   const fs::path file = local("plain.txt", "content");
   clearLog();
   EXPECT_FALSE(UpLoadFiles::MakeDir("x\r\nDELE victim"));
-  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("Cannot upload due to: "));
   EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "y\nRMD victim"));
   EXPECT_TRUE(errorLogged("Error occurred while creating folder: "));
   EXPECT_FALSE(UpLoadFiles::MakeDir("../escape"));
@@ -190,7 +190,7 @@ TEST_F(FtpUploadTest, MakingFoldersThatAreThereOrCannotBeMade) {
   EXPECT_FALSE(errorLogged("FTP error"));
   // MakeDir makes one level only and says why it could not.
   EXPECT_FALSE(UpLoadFiles::MakeDir("nowhere/child"));
-  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("Cannot upload due to: "));
   EXPECT_TRUE(errorLogged("550"));
   EXPECT_FALSE(fs::exists(server->home() / "nowhere"));
 }
@@ -202,7 +202,8 @@ TEST_F(FtpUploadTest, TheRootNotSetYetMakesEveryRequestFail) {
   EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Other"));
   EXPECT_TRUE(errorLogged("Error occurred while creating folder: "));
   EXPECT_FALSE(UpLoadFiles::UploadFiles("Other/T/", file.string(), "plain.txt", progress, done));
-  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("Cannot upload due to: "));
+  EXPECT_TRUE(errorLogged("Upload plain.txt failed: "));
   EXPECT_FALSE(done);
   EXPECT_EQ(UpLoadFiles::GetFileSize("/plain.txt"), 0);
 }
@@ -225,7 +226,7 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
   };
   const std::string bytes = allByteValues(100000);
   const Row rows[] = {
-      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot download due to: {0}"},
+      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot upload due to: "},
       {"wrong password", [&] { UpLoadFiles::FTPPASSWORD.set("not-" + server->password()); }, "Task/T2/", false,
        "530"},
       {"folder already there",
@@ -259,6 +260,9 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
     } else {
       EXPECT_FALSE(fs::exists(arrived));
       EXPECT_FALSE(errorLogged("Finish"));
+      // Each failed file by its name and the reason, in words of the upload.
+      EXPECT_TRUE(errorLogged("Upload upload.bin failed: "));
+      EXPECT_FALSE(errorLogged("download"));
     }
     if (!row.logged.empty()) {
       EXPECT_TRUE(errorLogged(row.logged));
@@ -324,7 +328,8 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
   EXPECT_FALSE(upload.get());
   EXPECT_FALSE(done);
   EXPECT_GT(progress.load(), 0.0f);
-  EXPECT_LT(progress.load(), 100.0f) << "the percentage reached stays";
+  EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
+  EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
   EXPECT_LT(fs::file_size(arrived), bytes.size());
   EXPECT_TRUE(readFile(file) == bytes);
   EXPECT_FALSE(errorLogged("Finish"));

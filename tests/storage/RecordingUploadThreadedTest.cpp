@@ -21,12 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tests/storage/RecordingUploadFixture.h"
 #include "tests/support/ScriptedFtpServer.h"
 #include "tests/support/PyFtpServer.h"
 
 using namespace storage_testing;
 using testing_support::readFile;
+using testing_support::writeFile;
 using testing_support::ScriptedFtpServer;
 using testing_support::PyFtpServer;
 using UpLoad::UpLoadFiles;
@@ -49,6 +52,12 @@ std::string randomBytes(std::size_t length, unsigned seed) {
     std::memcpy(bytes.data() + i, &word, 8);
   }
   return bytes;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 std::uint64_t checksum(const std::string& bytes) {
@@ -188,8 +197,11 @@ struct FailureCase {
   std::function<void(Peer&, FTPManager&)> during = nullptr;
   std::set<std::string> onServer = {};     // "txt", "mp4", "wav": complete on the server
   std::set<std::string> keptLocally = {};  // the local files still there
+  // "{tracking}", "{video}" and "{audio}" stand for the files' names.
   std::vector<std::string> logged = {};
-  std::vector<std::string> notLogged = {};  // "{video}" stands for the video's file name
+  std::vector<std::string> notLogged = {};
+  // The files whose panel label says that their upload failed.
+  std::set<std::string> failed = {};
   bool handOff = false;
   // Whether the tracking file's panel is left up (the sending began and that file was not sent).
   bool txtPanelLeft = true;
@@ -210,8 +222,10 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
          return p;
        },
        .keptLocally = all,
-       .logged = {"FTP error: ", "Cannot download due to: {0}"},
-       .notLogged = {"Finish"}},
+       .logged = {"FTP error: ", "Cannot upload due to: ", "Upload {tracking} failed: ", "Upload {video} failed: ",
+                  "Upload {audio} failed: "},
+       .notLogged = {"Finish", "download"},
+       .failed = all},
       {.name = "wrong password",
        .task = "7",
        .arrange = [](const Recording&) { return Peer::real(); },
@@ -229,7 +243,8 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
          return p;
        },
        .onServer = all,
-       .logged = {"is on the server already"},
+       .logged = {"is on the server already", "{tracking} on the server is partial (7 of 70000 bytes)"},
+       .notLogged = {"{video} on the server is partial"},
        .handOff = true,
        .txtPanelLeft = false},
       {.name = "\"Other\" chosen, its folders there",
@@ -240,7 +255,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
          return p;
        },
        .onServer = all,
-       .notLogged = {"is on the server already"},
+       .notLogged = {"is on the server already", "partial"},
        .handOff = true,
        .txtPanelLeft = false},
       {.name = "STOR refused",
@@ -251,7 +266,9 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
          return p;
        },
        .keptLocally = all,
-       .notLogged = {"Finish"}},
+       .logged = {"Upload {tracking} failed: ", "Upload {video} failed: ", "Upload {audio} failed: ", "550"},
+       .notLogged = {"Finish"},
+       .failed = all},
       {.name = "server killed in the middle of a throttled transfer",
        .task = "",
        .arrange = [](const Recording&) { return Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024}); },
@@ -260,26 +277,31 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        },
        .onServer = {"txt"},
        .keptLocally = {"mp4", "wav"},
-       .logged = {"Finish"},
+       .logged = {"Finish", "Upload {video} failed: ", "Upload {audio} failed: "},
        .notLogged = {"{video} Finish"},
+       .failed = {"mp4", "wav"},
        .txtPanelLeft = false},
       {.name = "server stalls in the data transfer",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({0, true, false}); },
        .keptLocally = all,
-       .notLogged = {"Finish"}},
+       .logged = {"Upload {tracking} failed: "},
+       .notLogged = {"Finish"},
+       .failed = all},
       {.name = "server never answers",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({0, false, true}); },
        .keptLocally = all,
-       .logged = {"FTP error: "},
-       .notLogged = {"Finish"}},
+       .logged = {"FTP error: ", "Upload {tracking} failed: "},
+       .notLogged = {"Finish"},
+       .failed = all},
       {.name = "server reports another size than the local file's",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({-1, false, false}); },
        .onServer = all,
        .keptLocally = all,
-       .logged = {"is kept: the server holds"}},
+       .logged = {"is kept: the server holds"},
+       .failed = all},
   };
   int second = 0;
   for (const FailureCase& c : cases) {
@@ -317,10 +339,25 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
         EXPECT_TRUE(readFile(r.local(file.first)) == file.second) << "a kept file must be the whole file";
       }
     }
-    for (const auto& part : c.logged) EXPECT_TRUE(logLine(part)) << "missing log line: " << part;
-    for (std::string part : c.notLogged) {
-      if (const auto at = part.find("{video}"); at != std::string::npos) part.replace(at, 7, r.video);
-      EXPECT_FALSE(logLine(part)) << "unexpected log line: " << part;
+    const auto named = [&r](std::string part) {
+      for (const auto& [mark, name] : {std::pair{"{tracking}", &r.tracking}, std::pair{"{video}", &r.video},
+                                       std::pair{"{audio}", &r.audio}})
+        if (const auto at = part.find(mark); at != std::string::npos) part.replace(at, std::strlen(mark), *name);
+      return part;
+    };
+    for (const auto& part : c.logged) EXPECT_TRUE(logLine(named(part))) << "missing log line: " << named(part);
+    for (const auto& part : c.notLogged) EXPECT_FALSE(logLine(named(part))) << "unexpected log line: " << named(part);
+    const std::map<std::string, std::pair<const Panel*, float>> panels{
+        {"txt", {&txt, manager->upload_txt.load()}}, {"mp4", {&mp4, manager->upload_mp4.load()}},
+        {"wav", {&wav, manager->upload_wav.load()}}};
+    for (const auto& [kind, shown] : panels) {
+      SCOPED_TRACE(kind);
+      const std::string label = shown.first->value->text();
+      EXPECT_EQ(label.find(FTPManager::kFailedText) != std::string::npos, c.failed.count(kind) == 1) << label;
+      // Short of the server's confirmation, a file never shows as complete.
+      if (c.failed.count(kind) && !c.onServer.count(kind)) {
+        EXPECT_LE(shown.second, UpLoadFiles::kBeforeConfirmation);
+      }
     }
     if (peer.ftpd) {
       EXPECT_FALSE(logLine(peer.ftpd->password()));
@@ -335,6 +372,94 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
     mp4.object->setActive(false);
     wav.object->setActive(false);
   }
+}
+
+// A tracking file that fits whole into the connection's buffers: the bytes read from it are no
+// measure of what the server took.
+TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortOfAHundredPercent) {
+  struct Case {
+    const char* name;
+    std::function<void(PyFtpServer&)> strike;
+  };
+  const Case cases[] = {
+      {"killed", [](PyFtpServer& server) { server.stop(); }},
+      {"frozen", [](PyFtpServer& server) { server.freeze(); }},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    judged = 0;
+    Peer peer = Peer::real({.maxRateBytesPerSecond = 64 * 1024});
+    useServer(peer);
+    // The frozen server is given up by the low-speed limit.
+    UpLoadFiles::SetLimits({3000, 5, 1024, 2});
+    const Recording r = record("2026-02-02-00-00-0" + std::to_string(second++), randomBytes(917685, 17),
+                               randomBytes(300000, 18), randomBytes(50000, 19));
+    manager->UpLoad();
+    // Struck once the server holds part of the file.
+    const fs::path arriving = peer.ftpd->home() / r.remoteFolder("Other") / r.tracking;
+    framesUntil([&] {
+      std::error_code error;
+      return fs::file_size(arriving, error) >= 128 * 1024 && !error;
+    });
+    ASSERT_TRUE(manager->uploadRunning());
+    c.strike(*peer.ftpd);
+    ASSERT_TRUE(untilUploadEnds());
+    frames(41);
+    peer.ftpd->thaw();
+
+    EXPECT_TRUE(logLine("Upload " + r.tracking + " failed: ")) << "the failed file by its name";
+    EXPECT_FALSE(logLine("Upload " + r.tracking + " Finish"));
+    EXPECT_LE(manager->upload_txt.load(), UpLoadFiles::kBeforeConfirmation);
+    EXPECT_NE(txt.value->text().find(FTPManager::kFailedText), std::string::npos) << txt.value->text();
+    EXPECT_NE(txt.value->text().rfind("100%", 0), 0u) << txt.value->text();
+    EXPECT_TRUE(txt.object->activeSelf());
+    EXPECT_TRUE(readFile(r.local(r.tracking)) == r.trackingBytes);
+    EXPECT_EQ(judged, 0);
+    txt.object->setActive(false);
+  }
+}
+
+// A server that keeps a partial copy under the file's own name after a failure, and a second take
+// written under the names of a recording that was uploaded whole.
+TEST_F(RecordingUploadThreaded, ARetryNamesThePartialCopiesAndACompleteRecordingIsNotUploadedAgain) {
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024});
+  useServer(peer);
+  const Recording r = record("2026-03-01-11-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 29),
+                             randomBytes(50000, 30));
+  const std::string folder = r.remoteFolder("Other");
+  manager->UpLoad();
+  framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
+  peer.ftpd->stop();
+  ASSERT_TRUE(untilUploadEnds());
+  frames(40);
+  const auto partial = peer.remote(folder + "/" + r.video);
+  ASSERT_TRUE(partial.has_value());
+  ASSERT_LT(partial->size(), r.videoBytes.size());
+
+  peer.ftpd->start();
+  useServer(peer);
+  clearLog();
+  ASSERT_TRUE(upload());
+  EXPECT_TRUE(logLine(fmt::format("{} on the server is partial ({} of {} bytes)", r.video, partial->size(),
+                                  r.videoBytes.size())));
+  EXPECT_FALSE(logLine(r.audio + " on the server is partial"));
+  EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
+  EXPECT_EQ(judged, 1);
+
+  // A stray take under the closed recording's names: the server's copies stay as they are.
+  writeFile(r.local(r.video), "a second take");
+  clearLog();
+  const std::size_t storesBefore = countOf(peer.ftpd->protocolLog(), "\"STOR ");
+  manager->UpLoad();
+  EXPECT_FALSE(manager->uploadRunning());
+  EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: already uploaded", engine::LogType::Warning));
+  frames(40);
+  EXPECT_EQ(countOf(peer.ftpd->protocolLog(), "\"STOR "), storesBefore);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
+  EXPECT_EQ(judged, 1);
 }
 
 TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRestIntoTheSameFolder) {
@@ -431,17 +556,25 @@ TEST_F(RecordingUploadThreaded, AnAudioFileOfAnEarlierRecordingIsNotSentWithALat
   EXPECT_EQ(judged, 0);
 }
 
-TEST_F(RecordingUploadThreaded, UploadingAgainAfterACompleteUploadWithoutATaskSendsNothingAndHandsOff) {
-  Peer peer = Peer::real();
-  useServer(peer);
-  const Recording r = record("2026-03-05-10-00-00", "t", "v", std::string("a"));
-  ASSERT_TRUE(upload());
-  ASSERT_EQ(judged, 1);
-  clearLog();
-  ASSERT_TRUE(upload());
-  EXPECT_FALSE(loggedContains("Finish", engine::LogType::Error));
-  EXPECT_EQ(judged, 2);
-  EXPECT_TRUE(peer.remote(r.remoteFolder("Other") + "/" + r.audio) == "a");
+TEST_F(RecordingUploadThreaded, UploadingAgainAfterACompleteUploadIsRefused) {
+  for (const std::string task : {"", "7"}) {
+    SCOPED_TRACE(task);
+    Peer peer = Peer::real();
+    useServer(peer);
+    manager->TaskFolder = task;
+    judged = 0;
+    const Recording r = record(task.empty() ? "2026-03-05-10-00-00" : "2026-03-05-10-00-01", "t", "v", std::string("a"));
+    ASSERT_TRUE(upload());
+    ASSERT_EQ(judged, 1);
+    clearLog();
+    manager->UpLoad();
+    EXPECT_FALSE(manager->uploadRunning());
+    EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: already uploaded", engine::LogType::Warning));
+    frames(40);
+    EXPECT_EQ(judged, 1);
+    EXPECT_EQ(countOf(peer.ftpd->protocolLog(), "\"STOR "), 3u);
+    EXPECT_TRUE(peer.remote(r.remoteFolder(task.empty() ? "Other" : task) + "/" + r.audio) == "a");
+  }
 }
 
 TEST_F(RecordingUploadThreaded, TheHandOffGoesThroughTheDelayedCallbacks) {
