@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "engine/Log.h"
+#include "engine/Paths.h"
 #include "storage/GetHTTPData.h"
+#include "storage/RecordingRowRecovery.h"
 #include "storage/ServerAddress.h"
 #include "storage/SqlNames.h"
 #include "storage/Sqlite_C.h"
@@ -33,6 +35,7 @@ void WriteDataToSqlite::onCreated() {
 
 void WriteDataToSqlite::onStart() {
   GetIPData();
+  RecordingRowRecovery::Recover(database(), engine::Paths::onStorage(kDownloadFolder));
   // After the load, so that putting the stored address into the field is not taken for an edit.
   if (ftpip) ftpip->onValueChanged().addListener([this](const std::string& text) { OnAddressEdited(text); });
   if (setftpbtn)

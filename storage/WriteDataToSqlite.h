@@ -3,7 +3,8 @@
 // writes its stored settings and records in "DataBase". It owns the server-address field with its
 // Set button, keeps the address in Table_Config and derives from it the FTP root of the uploads and
 // the address of the collection-task list; it stores the robot console's UDP target and adds one
-// row per finished recording. Main thread only. Database errors are logged by the database layer
+// row per finished recording; at start it adds the rows of recordings that were never closed (see
+// RecordingRowRecovery). Main thread only. Database errors are logged by the database layer
 // and passed on to the caller.
 #include <string>
 #include <vector>
@@ -39,6 +40,9 @@ class WriteDataToSqlite : public engine::Component {
   bool GetUDPConfig(std::vector<std::string>& udpconfig);
 
   static void describe(engine::OperationTable<WriteDataToSqlite>& ops);
+
+  // Where the recording folders are, one folder per task.
+  static constexpr const char* kDownloadFolder = "/sdcard/Download/";
 
   static std::string FtpRootOf(const std::string& address) { return "ftp://" + address + "/"; }
   static std::string TaskListUrlOf(const std::string& address) {

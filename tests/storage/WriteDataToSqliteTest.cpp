@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/panels/Button.h"
@@ -20,6 +23,7 @@ using namespace storage_testing;
 using engine::LogType;
 using ::testing::ElementsAre;
 using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -224,6 +228,73 @@ TEST_F(WriteDataToSqliteTest, ADatabaseErrorAtStartLeavesTheHandlersUnbound) {
   EXPECT_TRUE(loggedContains("the database connection is not open", LogType::Error));
   EXPECT_EQ(field->onValueChanged().listenerCount(), 0u);
   EXPECT_EQ(setButton->onClick().listenerCount(), 0u);
+}
+
+// A recording ended by a kill keeps its tracking file but gets no row; the next start makes it.
+TEST_F(WriteDataToSqliteTest, AtStartARecordingFolderWithoutARowGetsOneFromItsTrackingFile) {
+  const std::string serial = "HXRSIM0000001";
+  const fs::path download = temp_.path() / "sdcard" / "Download";
+  const auto recordLine = [](std::int64_t stampNs) {
+    return "{\"timeStampNs\":" + std::to_string(stampNs) + ",\"Head\":{\"position\":\"0,0,0\"}}\n";
+  };
+  const std::string header = "{\"timeStampNs\":1,\"SN\":\"" + serial + "\",\"Version\":\"1.0\"}\n";
+  struct Folder {
+    std::string task, time;
+    std::string tracking;  // empty: no tracking file
+    std::vector<std::string> row;  // the row expected after the start; empty: none
+  };
+  // Long enough for the file's end to be read in pieces; ends in a line torn by the kill.
+  std::string killed = header;
+  for (int i = 0; i < 3000; ++i) killed += recordLine(1'000'000'000 + std::int64_t{i} * 1'200'000);
+  killed += "{\"timeStampNs\":9999999999,\"Head\":{\"pos";
+  const Folder folders[] = {
+      {"Other", "2026-01-02-03-04-05", killed, {serial + "-2026-01-02-03-04-05", "20260102", "4"}},
+      {"7", "2026-01-03-00-00-00", header + recordLine(5'000'000'000) + recordLine(7'500'000'000),
+       {serial + "-2026-01-03-00-00-00", "20260103", "2"}},
+      // Killed before its first tick: a recording of no length.
+      {"7", "2026-01-04-00-00-00", header, {serial + "-2026-01-04-00-00-00", "20260104", "0"}},
+      // Closed normally: its row stays as the recorder stored it.
+      {"7", "2026-01-05-00-00-00", header + recordLine(1) + recordLine(90'000'000'000),
+       {serial + "-2026-01-05-00-00-00", "20260105", "12"}},
+      {"Other", "2026-01-06-00-00-00", "", {}},
+  };
+  db().InsertValues<Table_RecordData>("DataBase", {serial + "-2026-01-05-00-00-00", "20260105", "12"});
+  for (const Folder& f : folders) {
+    const fs::path folder = download / f.task / (f.time + "-" + serial);
+    fs::create_directories(folder);
+    testing_support::writeFile(folder / "camera_params.json", "{}");
+    if (!f.tracking.empty()) testing_support::writeFile(folder / ("trackingData_" + f.time + ".txt"), f.tracking);
+  }
+  // Not recording folders.
+  fs::create_directories(download / "Other" / "notes");
+  testing_support::writeFile(download / "Other" / "2026-01-07-00-00-00.txt", "x");
+  const auto before = [&] {
+    std::vector<std::pair<std::string, std::uintmax_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(download))
+      files.emplace_back(entry.path().string(), entry.is_regular_file() ? entry.file_size() : 0);
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto filesAtStart = before();
+
+  clearLog();
+  frames(1);
+  for (const Folder& f : folders) {
+    SCOPED_TRACE(f.time);
+    const auto row = db().TabToList<Table_RecordData>("DataBase", serial + "-" + f.time);
+    EXPECT_EQ(row, f.row);
+  }
+  EXPECT_EQ(db().GetCount<Table_RecordData>("DataBase"), 4);
+  EXPECT_EQ(countLogged("had no database row", LogType::Info), 3);
+  EXPECT_TRUE(loggedContains("trackingData_2026-01-02-03-04-05.txt had no database row", LogType::Info));
+  EXPECT_EQ(before(), filesAtStart) << "nothing is deleted or changed";
+
+  // The next start finds every row there.
+  clearLog();
+  restartApp();
+  frames(1);
+  EXPECT_EQ(db().GetCount<Table_RecordData>("DataBase"), 4);
+  EXPECT_EQ(countLogged("had no database row", LogType::Info), 0);
 }
 
 }  // namespace
