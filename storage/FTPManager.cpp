@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Paths.h"
+#include "storage/FtpConnection.h"
 #include "storage/HalfEvenRounding.h"
 #include "storage/SqlNames.h"
 #include "storage/UpLoadFiles.h"
@@ -125,6 +126,9 @@ void FTPManager::UploadThread(const Job& job) {
   const bool withTask = !task.empty() && task != kNoTaskFolder;
   const std::string taskFolder = withTask ? task : kNoTaskFolder;
   const std::string folder = taskFolder + "/" + recording + "/";
+  // Every request of the recording over one connection, logged in once.
+  UpLoad::FtpConnection connection(&stop_);
+  const UpLoad::FtpConnection::Scope scope(connection);
 
   UpLoadFiles::CreateFolderOnFTP("/", taskFolder, &stop_, job.root);
   if (stopping()) return;

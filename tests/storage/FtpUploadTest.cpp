@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "storage/FtpConnection.h"
 #include "storage/UpLoadFiles.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/PyFtpServer.h"
@@ -153,6 +154,33 @@ TEST_F(FtpUploadTest, LineBreaksAndParentFoldersInPathsAreRefusedBeforeAnythingI
   EXPECT_EQ(protocol.find("RMD"), std::string::npos);
   EXPECT_FALSE(fs::exists(server->home().parent_path() / "escape"));
   EXPECT_FALSE(fs::exists(server->home() / "ok" / "z"));
+}
+
+// A shared connection that a request left in a folder: the next requests' paths still start at
+// the login folder, and the login happened once.
+TEST_F(FtpUploadTest, OverOneConnectionPathsStayRelativeToTheLoginFolder) {
+  const fs::path file = local("plain.txt", "content");
+  {
+    UpLoad::FtpConnection connection;
+    const UpLoad::FtpConnection::Scope scope(connection);
+    ASSERT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "A"));
+    ASSERT_TRUE(UpLoadFiles::UploadFiles("A/B/", file.string(), "one.txt", progress, done));
+    EXPECT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "C"));
+    EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "A")) << "there already";
+    ASSERT_TRUE(UpLoadFiles::UploadFiles("A/B/", file.string(), "two.txt", progress, done));
+    EXPECT_TRUE(UpLoadFiles::MakeDir("D"));
+    EXPECT_TRUE(UpLoadFiles::DeleteFtpFile("A/B/one.txt"));
+    EXPECT_EQ(UpLoadFiles::GetFileSize(server->rootUrl() + "A/B/two.txt"), 7);
+    EXPECT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "E"));
+  }
+  for (const char* folder : {"A/B", "C", "D", "E"}) EXPECT_TRUE(fs::is_directory(server->home() / folder)) << folder;
+  for (const char* stray : {"A/B/C", "A/B/D", "A/B/E", "A/B/A"}) EXPECT_FALSE(fs::exists(server->home() / stray)) << stray;
+  EXPECT_FALSE(fs::exists(server->home() / "A" / "B" / "one.txt"));
+  EXPECT_EQ(readFile(server->home() / "A" / "B" / "two.txt"), "content");
+  const std::string protocol = server->protocolLog();
+  std::size_t logins = 0;
+  for (auto at = protocol.find("\"USER "); at != std::string::npos; at = protocol.find("\"USER ", at + 1)) ++logins;
+  EXPECT_EQ(logins, 1u) << protocol;
 }
 
 TEST_F(FtpUploadTest, FolderChecksDoNotTrustAListingOfAMissingFolder) {

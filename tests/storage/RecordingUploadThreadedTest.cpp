@@ -493,6 +493,34 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   EXPECT_EQ(judged, 1);
 }
 
+// Each request on a connection of its own would log in eleven times for one recording.
+TEST_F(RecordingUploadThreaded, ARecordingGoesOverOneLoginInTheSameRequestsAndOrder) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  const Recording r = record("2026-03-01-12-00-00", allByteValues(70000), randomBytes(300000, 7), randomBytes(50000, 8));
+  ASSERT_TRUE(upload());
+  const std::string folder = r.remoteFolder("Other");
+  ASSERT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
+
+  std::vector<std::string> requests;
+  std::size_t logins = 0;
+  const std::string protocol = peer.ftpd->protocolLog();
+  for (std::size_t at = 0; (at = protocol.find("FTP command: \"", at)) != std::string::npos;) {
+    at += 14;
+    const std::string line = protocol.substr(at, protocol.find("\"\n", at) - at);
+    const std::string verb = line.substr(0, line.find(' '));
+    if (verb == "USER") ++logins;
+    if (verb == "MKD" || verb == "LIST" || verb == "STOR" || verb == "SIZE") requests.push_back(line);
+  }
+  EXPECT_EQ(logins, 1u);
+  const std::vector<std::string> expected{
+      "MKD Other", "MKD " + folder,
+      "LIST", "STOR " + r.tracking, "SIZE " + r.tracking,
+      "LIST", "STOR " + r.video, "SIZE " + r.video,
+      "LIST", "STOR " + r.audio, "SIZE " + r.audio};
+  EXPECT_EQ(requests, expected) << protocol;
+}
+
 TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) {
   Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
   useServer(peer);
