@@ -4,6 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "storage/ConnectionSettings.h"
 #include "storage/GetHTTPData.h"
 #include "storage/RecordingRowRecovery.h"
 #include "storage/ServerAddress.h"
@@ -46,6 +47,27 @@ void WriteDataToSqlite::onStart() {
 
 void WriteDataToSqlite::onDestroyed() {
   if (ins == this) ins = nullptr;
+}
+
+std::string WriteDataToSqlite::FtpRootOf(const std::string& address) {
+  const int port = ConnectionSettings::FtpPort();
+  std::string root = "ftp://";
+  root += address;
+  if (port != ConnectionSettings::kDefaultFtpPort) {
+    root += ':';
+    root += std::to_string(port);
+  }
+  root += '/';
+  return root;
+}
+
+std::string WriteDataToSqlite::TaskListUrlOf(const std::string& address) {
+  std::string url = "http://";
+  url += address;
+  url += ':';
+  url += std::to_string(ConnectionSettings::TaskListPort());
+  url += "/api/upload-tasks?cur_page=1&page_size=20";
+  return url;
 }
 
 bool WriteDataToSqlite::Acceptable(const std::string& address) {

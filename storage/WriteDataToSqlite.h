@@ -44,10 +44,13 @@ class WriteDataToSqlite : public engine::Component {
   // Where the recording folders are, one folder per task.
   static constexpr const char* kDownloadFolder = "/sdcard/Download/";
 
-  static std::string FtpRootOf(const std::string& address) { return "ftp://" + address + "/"; }
-  static std::string TaskListUrlOf(const std::string& address) {
-    return "http://" + address + ":18888/api/upload-tasks?cur_page=1&page_size=20";
-  }
+  // With the ports of the connection settings; the default FTP port is left out of the URL.
+  static std::string FtpRootOf(const std::string& address);
+  static std::string TaskListUrlOf(const std::string& address);
+
+  // Puts the address in use, with the ports of the connection settings, into the FTP root and the
+  // task list's address.
+  void DeriveAddresses();
 
  protected:
   void onCreated() override;
@@ -57,6 +60,5 @@ class WriteDataToSqlite : public engine::Component {
  private:
   // The field-edit step, on every change of the field's text.
   void OnAddressEdited(const std::string& text);
-  void DeriveAddresses();
   static bool Acceptable(const std::string& address);
 };
