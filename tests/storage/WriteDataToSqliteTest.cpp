@@ -215,11 +215,11 @@ TEST_F(WriteDataToSqliteTest, HostileTextsAreStoredExactlyAndTheTablesStay) {
 }
 
 TEST_F(WriteDataToSqliteTest, ARecordingIdStoredTwiceFailsAndKeepsTheFirstRow) {
-  facade->RecordData("PICO123-2024-05-01-10-00-00", "20240501", "12");
-  EXPECT_THROW(facade->RecordData("PICO123-2024-05-01-10-00-00", "20240502", "99"), SqliteException);
+  facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240501", "12");
+  EXPECT_THROW(facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240502", "99"), SqliteException);
   EXPECT_TRUE(loggedContains("UNIQUE constraint failed: Table_RecordData.UniqueID", LogType::Error));
-  EXPECT_THAT(db().TabToList<Table_RecordData>("DataBase", "PICO123-2024-05-01-10-00-00"),
-              ElementsAre("PICO123-2024-05-01-10-00-00", "20240501", "12"));
+  EXPECT_THAT(db().TabToList<Table_RecordData>("DataBase", "HXRSIM0000001-2024-05-01-10-00-00"),
+              ElementsAre("HXRSIM0000001-2024-05-01-10-00-00", "20240501", "12"));
 }
 
 TEST_F(WriteDataToSqliteTest, ADatabaseErrorAtStartLeavesTheHandlersUnbound) {
