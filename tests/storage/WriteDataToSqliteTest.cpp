@@ -116,7 +116,9 @@ TEST_F(WriteDataToSqliteTest, OnlyABareHostIsTakenIntoTheUrls) {
   pressSet();
   const Strings refused = {"127.0.0.1/evil", "user@127.0.0.1", "127.0.0.1:2121", "a b", "127.0.0.1?x=1", "host#frag",
                            "", " 127.0.0.1", "127.0.0.1\n", "127.1", "1.2.3.4.5", "256.0.0.1", "010.0.0.1", "-bad.lan",
-                           "bad-.lan", "a..b", ".lan", "lan.", "服务器.lan", "ftp://127.0.0.1", "host\\share", "%31"};
+                           "bad-.lan", "a..b", ".lan", "lan.", "服务器.lan", "ftp://127.0.0.1", "host\\share", "%31",
+                           // Forms the resolver reads as 127.0.0.1 (hexadecimal, octal, one number).
+                           "0x7f.0.0.1", "0x7f000001", "0X7F.1", "017700000001", "0x7f.0x0.0x0.0x1"};
   for (const auto& address : refused) {
     SCOPED_TRACE(address);
     clearLog();
@@ -129,7 +131,8 @@ TEST_F(WriteDataToSqliteTest, OnlyABareHostIsTakenIntoTheUrls) {
     pressSet();
     EXPECT_THAT(db().TabToList<Table_Config>("DataBase", "0"), ElementsAre("0", "127.0.0.5", "0"));
   }
-  for (const std::string address : {"127.0.0.9", "0.0.0.0", "localhost", "collect-server", "a1.b-2.lan", "X.Example.LAN"}) {
+  for (const std::string address :
+       {"127.0.0.9", "0.0.0.0", "localhost", "collect-server", "a1.b-2.lan", "X.Example.LAN", "0x7f.lan", "x0"}) {
     SCOPED_TRACE(address);
     type(address);
     EXPECT_EQ(ftpRoot(), "ftp://" + address + "/") << address;
