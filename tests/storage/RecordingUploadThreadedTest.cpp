@@ -584,6 +584,26 @@ TEST_F(RecordingUploadThreaded, AnAudioFileOfAnEarlierRecordingIsNotSentWithALat
   EXPECT_EQ(judged, 0);
 }
 
+// An audio file of the recording's own name, but in another recording's folder (another task's
+// recording made in the same second): it must be neither sent here nor deleted.
+TEST_F(RecordingUploadThreaded, AnAudioFileOfTheSameNameInAnotherFolderIsNotSent) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  const Recording r = record("2026-03-04-11-00-00", "t", "v", std::nullopt);
+  const std::string otherFolder = "/sdcard/Download/7/" + r.time + "-SN1/";
+  const std::string audio = "AudioRecord_" + r.time + ".wav";
+  testing_support::writeFile(engine::Paths::onStorage(otherFolder + audio), "other recording's audio");
+  manager->voiceFile = audio;
+  manager->voiceFilePath = otherFolder + audio;
+  ASSERT_TRUE(upload());
+  const std::string folder = r.remoteFolder("Other");
+  EXPECT_TRUE(peer.remote(folder + "/" + r.tracking) == "t");
+  EXPECT_FALSE(peer.remote(folder + "/" + audio).has_value());
+  EXPECT_EQ(readFile(engine::Paths::onStorage(otherFolder + audio)), "other recording's audio");
+  EXPECT_TRUE(loggedContains("belongs to an earlier recording", engine::LogType::Error));
+  EXPECT_EQ(judged, 0);
+}
+
 TEST_F(RecordingUploadThreaded, UploadingAgainAfterACompleteUploadIsRefused) {
   for (const std::string task : {"", "7"}) {
     SCOPED_TRACE(task);
