@@ -101,7 +101,7 @@ void FTPManager::UpLoad() {
   job.voiceFile = engine::Paths::onStorage(voiceFilePath);
   job.self = this;
   // A failure shown is that of the latest upload.
-  for (auto* failed : {&failed_txt, &failed_mp4, &failed_wav}) failed->store(false);
+  for (auto* flag : {&failed_txt, &failed_mp4, &failed_wav, &kept_txt, &kept_mp4, &kept_wav}) flag->store(false);
   stop_.store(false);
   running_.store(true);
   try {
@@ -178,20 +178,21 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
 
   const Outcome tracking = Send(job, folder,
                                 {d.TrackerPointFilePath, d.TrackerPointFile, job.trackerFile,
-                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt, failed_txt, kTracking});
-  if (tracking == Outcome::Sent)
-    OnMainThread(job, [](FTPManager& m) {
-      if (m.Uploading_txt) m.Uploading_txt->setActive(false);
+                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt, failed_txt, kept_txt, kTracking});
+  if (tracking == Outcome::Sent || tracking == Outcome::Kept)
+    OnMainThread(job, [kept = tracking == Outcome::Kept](FTPManager& m) {
+      // A kept file's panel stays up, saying so.
+      if (m.Uploading_txt && !kept) m.Uploading_txt->setActive(false);
       if (m.Uploading_mp4) m.Uploading_mp4->setActive(true);
     });
   if (stopping()) return;
 
   const Outcome video = Send(job, folder,
                              {d.RecordCameraFilePath, d.RecordCameraFile, job.cameraFile,
-                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4, failed_mp4, kVideo});
-  if (video == Outcome::Sent)
-    OnMainThread(job, [](FTPManager& m) {
-      if (m.Uploading_mp4) m.Uploading_mp4->setActive(false);
+                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4, failed_mp4, kept_mp4, kVideo});
+  if (video == Outcome::Sent || video == Outcome::Kept)
+    OnMainThread(job, [kept = video == Outcome::Kept](FTPManager& m) {
+      if (m.Uploading_mp4 && !kept) m.Uploading_mp4->setActive(false);
       if (m.Uploading_wav) m.Uploading_wav->setActive(true);
     });
   if (stopping()) return;
@@ -206,9 +207,9 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
   }
   const Outcome audio = Send(job, folder,
                              {d.voiceFilePath, d.voiceFile, job.voiceFile, "voiceFilePath is Null:", upload_wav,
-                              isUploading_wav, failed_wav, kAudio});
+                              isUploading_wav, failed_wav, kept_wav, kAudio});
   if (stopping()) return;
-  if (audio == Outcome::Sent || audio == Outcome::Raised) HandOff(job);
+  if (audio == Outcome::Sent || audio == Outcome::Kept || audio == Outcome::Raised) HandOff(job);
 }
 
 FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, const FileToSend& file) {
@@ -217,17 +218,23 @@ FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, 
     return Outcome::Skipped;
   }
   file.failed.store(false);
+  file.kept.store(false);
   try {
     if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root)) {
       if (!stopping()) file.failed.store(true);
       return Outcome::NotSent;
     }
-    if (!SafelyOnServer(job, folder, file.name, file.local)) {
+    const Check check = SafelyOnServer(job, folder, file.name, file.local);
+    if (check == Check::NotWhole) {
       file.done.store(false);
       if (!stopping()) file.failed.store(true);
       return Outcome::NotSent;
     }
     NoteSent(job.descriptor.TaskTimeAndSN, file.bit);
+    if (check == Check::Unverifiable) {
+      file.kept.store(true);
+      return Outcome::Kept;
+    }
     fs::remove(file.local);
     return Outcome::Sent;
   } catch (const std::exception& e) {
@@ -237,24 +244,30 @@ FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, 
   }
 }
 
-bool FTPManager::SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
-                                const fs::path& local) {
+FTPManager::Check FTPManager::SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
+                                             const fs::path& local) {
   std::error_code error;
   const auto localSize = static_cast<std::int64_t>(fs::file_size(local, error));
-  if (error) return false;
-  const std::int64_t remoteSize = UpLoadFiles::GetFileSize(job.root + folder + name, &stop_);
-  if (remoteSize == localSize) return true;
-  if (stopping()) return false;
-  engine::Log::error(fmt::format("[FTPManager] {} is kept: the server holds {} of its {} bytes", name, remoteSize,
-                                 localSize));
-  return false;
+  if (error) return Check::NotWhole;
+  bool sizeUnknown = false;
+  const auto remoteSize = UpLoadFiles::FindFileSize(job.root + folder + name, &stop_, &sizeUnknown);
+  if (remoteSize == localSize) return Check::Whole;
+  if (stopping()) return Check::NotWhole;
+  if (!remoteSize && sizeUnknown) {
+    engine::Log::warning(fmt::format(
+        "[FTPManager] {} is kept: the server confirmed it but tells no file sizes, so its copy cannot be checked", name));
+    return Check::Unverifiable;
+  }
+  engine::Log::error(fmt::format("[FTPManager] {} is kept: the server holds {} of its {} bytes", name,
+                                 remoteSize ? *remoteSize : 0, localSize));
+  return Check::NotWhole;
 }
 
 void FTPManager::HandOff(const Job& job) {
   OnMainThread(job, [](FTPManager& m) {
     std::function<void()> callback = [self = engine::Ref<FTPManager>(&m)] {
       if (!self) return;
-      if (self->Uploading_wav) self->Uploading_wav->setActive(false);
+      if (self->Uploading_wav && !self->kept_wav.load()) self->Uploading_wav->setActive(false);
       if (self->hooks.judgeStartOrStop) self->hooks.judgeStartOrStop();
     };
     if (m.hooks.waitTimeTodo)
@@ -277,14 +290,15 @@ void FTPManager::OnMainThread(const Job& job, std::function<void(FTPManager&)> c
 }
 
 void FTPManager::onFrame() {
-  ShowProgress(upload_txt.load(), failed_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
-  ShowProgress(upload_mp4.load(), failed_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
-  ShowProgress(upload_wav.load(), failed_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
+  ShowProgress(upload_txt.load(), failed_txt.load(), kept_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
+  ShowProgress(upload_mp4.load(), failed_mp4.load(), kept_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
+  ShowProgress(upload_wav.load(), failed_wav.load(), kept_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
 }
 
-void FTPManager::ShowProgress(float percentage, bool failed, engine::Text* label, engine::Slider* slider) {
+void FTPManager::ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider) {
   const double rounded = HalfEvenRounding::Round(percentage);
-  if (label) label->setText(HalfEvenRounding::Text(percentage) + "%" + (failed ? kFailedText : ""));
+  if (label)
+    label->setText(HalfEvenRounding::Text(percentage) + "%" + (failed ? kFailedText : kept ? kKeptText : ""));
   if (slider) slider->setValue(static_cast<float>(rounded));
 }
 

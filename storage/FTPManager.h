@@ -10,7 +10,9 @@
 // same size as the local file. Every panel change the worker causes is carried out on the main
 // thread, and the progress panels show the worker's percentages once per frame.
 //
-// A file that fails is logged with its name and the reason, and its panel says so; the percentages
+// A server that cannot tell a file's size (no SIZE) gets the files as its confirmation says, the
+// hand-off follows, and the local copies are kept (nothing is deleted unverified), which their
+// panels say. A file that fails is logged with its name and the reason, and its panel says so; the percentages
 // count what the server acknowledged. A recording whose three files all reached the server whole
 // is not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
 // already says which of the files there are partial copies (each is replaced whole).
@@ -69,8 +71,15 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   std::atomic<bool> failed_mp4{false};
   std::atomic<bool> failed_wav{false};
 
-  // The label's words after the percentage of a file that failed.
+  // Per-file flags: true once the server confirmed the file but cannot tell its size (it does not
+  // know SIZE), so the local copy is kept; false again when its next transfer starts.
+  std::atomic<bool> kept_txt{false};
+  std::atomic<bool> kept_mp4{false};
+  std::atomic<bool> kept_wav{false};
+
+  // The label's words after the percentage of a file that failed, and of one that was kept.
   static constexpr const char* kFailedText = " upload failed";
+  static constexpr const char* kKeptText = " sent, local copy kept";
 
   // Per-file done flags of the upload: false when the file's transfer starts, true once it is
   // safely on the server. Written by the worker, cleared by the collection panel.
@@ -114,7 +123,10 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
     std::filesystem::path voiceFile;
     engine::Ref<FTPManager> self;
   };
-  enum class Outcome { Skipped, Sent, NotSent, Raised };
+  // Kept: sent as the server's confirmation says, its local copy kept (the server cannot tell the
+  // size of its copy).
+  enum class Outcome { Skipped, Sent, Kept, NotSent, Raised };
+  enum class Check { Whole, Unverifiable, NotWhole };
   // The files of one recording, as bits of the set of those safely on the server.
   enum FileBit : unsigned { kTracking = 1, kVideo = 2, kAudio = 4, kAllFiles = 7 };
   struct FileToSend {
@@ -125,6 +137,7 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
     std::atomic<float>& progress;
     std::atomic<bool>& done;
     std::atomic<bool>& failed;
+    std::atomic<bool>& kept;
     FileBit bit;
   };
 
@@ -132,8 +145,8 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   void UploadThread(const Job& job);
   void FTPSendData(const Job& job, const std::string& folder);
   Outcome Send(const Job& job, const std::string& folder, const FileToSend& file);
-  bool SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
-                      const std::filesystem::path& local);
+  Check SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
+                       const std::filesystem::path& local);
   void ReportPartialFiles(const Job& job, const std::string& folder);
   void NoteSent(const std::string& recording, FileBit bit);
   bool AlreadyUploaded(const std::string& recording) const;
@@ -144,7 +157,7 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
 
   // Runs `change` on the main thread, if this component still exists then.
   static void OnMainThread(const Job& job, std::function<void(FTPManager&)> change);
-  static void ShowProgress(float percentage, bool failed, engine::Text* label, engine::Slider* slider);
+  static void ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider);
 
   // Per recording folder (<start time>-<serial>), the files that reached the server whole, over
   // every upload since the start: one whose three files did is not sent again (a second take

@@ -127,14 +127,21 @@ bool makeDir(const Snapshot& session, const std::string& dirName, std::string* w
 }
 
 // The size the server reports for the file at `url`, or none (with the reason in `why`).
-std::optional<std::int64_t> sizeOf(const Snapshot& session, const std::string& url, std::string& why) {
+// `unsupported` tells a server that answered without a size (one that does not know SIZE) from a
+// missing file or a failed request.
+std::optional<std::int64_t> sizeOf(const Snapshot& session, const std::string& url, std::string& why,
+                                   bool* unsupported = nullptr) {
+  if (unsupported) *unsupported = false;
   try {
     FtpRequest request(session.login, session.limits, session.stop);
     request.SetUrl(FtpUrl::Parse(url).FileUrl());
     request.SetNoBody();
     if (!request.Perform()) throw std::runtime_error(request.ErrorText());
     const std::int64_t size = request.ReportedSize();
-    if (size < 0) throw std::runtime_error("the server reported no size for the file");
+    if (size < 0) {
+      if (unsupported) *unsupported = true;
+      throw std::runtime_error("the server reported no size for the file");
+    }
     return size;
   } catch (const std::exception& e) {
     why = e.what();
@@ -267,9 +274,10 @@ std::int64_t UpLoadFiles::GetFileSize(const std::string& url, const std::atomic<
   return 0;
 }
 
-std::optional<std::int64_t> UpLoadFiles::FindFileSize(const std::string& url, const std::atomic<bool>* stop) {
+std::optional<std::int64_t> UpLoadFiles::FindFileSize(const std::string& url, const std::atomic<bool>* stop,
+                                                      bool* sizeUnknown) {
   std::string why;
-  return sizeOf(takeSnapshot(stop), url, why);
+  return sizeOf(takeSnapshot(stop), url, why, sizeUnknown);
 }
 
 bool UpLoadFiles::Download(const std::string& ftpfilepath, const std::string& filePath, const std::string& fileName) {

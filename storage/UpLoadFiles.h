@@ -68,8 +68,10 @@ class UpLoadFiles {
                                                              const std::atomic<bool>* stop = nullptr);
   // The size the server reports for the file at the full URL `url`; 0 on failure (logged).
   static std::int64_t GetFileSize(const std::string& url, const std::atomic<bool>* stop = nullptr);
-  // The same, without a log line: none when the file is missing or the server tells no size.
-  static std::optional<std::int64_t> FindFileSize(const std::string& url, const std::atomic<bool>* stop = nullptr);
+  // The same, without a log line: none when the file is missing or the server tells no size;
+  // `sizeUnknown`, when given, turns true in the second case (a server that does not know SIZE).
+  static std::optional<std::int64_t> FindFileSize(const std::string& url, const std::atomic<bool>* stop = nullptr,
+                                                  bool* sizeUnknown = nullptr);
   // Fetches root + ftpfilepath into the folder filePath under the last component of fileName.
   static bool Download(const std::string& ftpfilepath, const std::string& filePath, const std::string& fileName);
   static bool DeleteFtpFile(const std::string& fileName);

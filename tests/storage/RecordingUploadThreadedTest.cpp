@@ -521,6 +521,35 @@ TEST_F(RecordingUploadThreaded, ARecordingGoesOverOneLoginInTheSameRequestsAndOr
   EXPECT_EQ(requests, expected) << protocol;
 }
 
+// Nothing may be deleted unverified, but the upload is not a failure either.
+TEST_F(RecordingUploadThreaded, AServerWithoutSizeGetsTheFilesAndTheLocalCopiesAreKept) {
+  Peer peer = Peer::real({.withoutSize = true});
+  useServer(peer);
+  const Recording r = record("2026-03-01-13-00-00", allByteValues(70000), randomBytes(300000, 3), randomBytes(5000, 4));
+  ASSERT_TRUE(upload());
+  frames(10);
+  const std::string folder = r.remoteFolder("Other");
+  for (const auto& [name, bytes] : std::map<std::string, std::string>{
+           {r.tracking, r.trackingBytes}, {r.video, r.videoBytes}, {r.audio, r.audioBytes}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(peer.remote(folder + "/" + name) == bytes);
+    EXPECT_TRUE(readFile(r.local(name)) == bytes) << "kept whole";
+    EXPECT_TRUE(loggedContains("[FTPManager] " + name + " is kept: the server confirmed it but tells no file sizes",
+                               engine::LogType::Warning));
+    EXPECT_TRUE(logLine("Upload " + name + " Finish"));
+  }
+  EXPECT_TRUE(manager->isUploading_txt && manager->isUploading_mp4 && manager->isUploading_wav);
+  EXPECT_EQ(judged, 1) << "continue mode goes on";
+  for (const Panel* panel : {&txt, &mp4, &wav}) {
+    EXPECT_EQ(panel->value->text(), std::string("100%") + FTPManager::kKeptText);
+    EXPECT_TRUE(panel->object->activeSelf());
+  }
+  EXPECT_FALSE(loggedContains("failed"));
+  // On the server whole as far as it said: not sent again.
+  manager->UpLoad();
+  EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: already uploaded", engine::LogType::Warning));
+}
+
 TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) {
   Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
   useServer(peer);
