@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -361,6 +362,27 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
   EXPECT_LT(fs::file_size(arrived), bytes.size());
   EXPECT_TRUE(readFile(file) == bytes);
   EXPECT_FALSE(errorLogged("Finish"));
+}
+
+class FtpDosListingTest : public FtpUploadTest {
+ protected:
+  PyFtpServer::Options options() override { return {.dosListing = true}; }
+};
+
+TEST_F(FtpDosListingTest, TheListingParsersTakeFolderAndFileNamesFromADosStyleListing) {
+  server->makeUserFolder("Task/Other");
+  server->makeUserFolder("Task/with space");
+  server->putUserFile("Task/a.txt", "1");
+  server->putUserFile("Task/big file.mp4", std::string(123456, 'x'));
+  std::vector<std::string> folders = UpLoadFiles::GetFtpDirctory("Task/");
+  std::vector<std::string> files = UpLoadFiles::GetFtpFiles("Task/");
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"Other", "with space"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "big file.mp4"}));
+  // A folder that cannot be listed gives no names.
+  EXPECT_TRUE(UpLoadFiles::GetFtpDirctory("missing/").empty());
+  EXPECT_TRUE(UpLoadFiles::GetFtpFiles("missing/").empty());
 }
 
 }  // namespace

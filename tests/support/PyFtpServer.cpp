@@ -33,6 +33,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kScript = R"PY(
 import json, logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -67,7 +68,21 @@ class Handler(FTPHandler):
         log.write('FTP response: "%s"\n' % resp)
         super().respond(resp, logfun)
 
+# The listing of a DOS-style server: "MM-DD-YY  HH:MMAM", then "<DIR>" or the size, the name from
+# character 39 on.
+class DosListingFS(AbstractedFS):
+    def format_list(self, basedir, listing, ignore_err=True):
+        for basename in listing:
+            path = os.path.join(basedir, basename)
+            if os.path.isdir(path):
+                line = "01-02-26  03:04PM       <DIR>          %s\r\n" % basename
+            else:
+                line = "01-02-26  03:04PM %20d %s\r\n" % (os.path.getsize(path), basename)
+            yield line.encode("utf8")
+
 Handler.authorizer = authorizer
+if config["dosListing"]:
+    Handler.abstracted_fs = DosListingFS
 Handler.auth_failed_timeout = 0
 Handler.banner = "ready"
 if config["withoutSize"]:
@@ -163,7 +178,8 @@ void PyFtpServer::writeConfig() const {
       << ", \"openHome\": " << jsonText(fs::canonical(openHome_).string())
       << ", \"log\": " << jsonText(log_.string()) << ", \"readOnly\": " << jsonText(readOnly_.string())
       << ", \"rate\": " << options_.maxRateBytesPerSecond
-      << ", \"withoutSize\": " << (options_.withoutSize ? "true" : "false") << "}\n";
+      << ", \"withoutSize\": " << (options_.withoutSize ? "true" : "false")
+      << ", \"dosListing\": " << (options_.dosListing ? "true" : "false") << "}\n";
 }
 
 void PyFtpServer::start() {

@@ -22,6 +22,9 @@ class PyFtpServer {
     long maxRateBytesPerSecond = 0;
     // A server that does not know SIZE ("500 ... not understood").
     bool withoutSize = false;
+    // Listings in the DOS style ("01-02-26  03:04PM       <DIR>          name", the names of files
+    // from character 39 on) instead of the Unix one.
+    bool dosListing = false;
     // The login name of the user with a password; empty for one made up per server.
     std::string user = {};
     // The password-less user's login name; empty for one made up per server.
