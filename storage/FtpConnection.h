@@ -46,8 +46,10 @@ class FtpConnection {
   // The connection of the innermost scope on this thread, or none.
   static FtpConnection* Current();
 
-  // The library's handle (null when it could not be made).
+  // The library's handle (null when it could not be made), and the driver whose connection cache
+  // holds the open connection between requests.
   void* handle() const { return easy_; }
+  void* multi() const { return multi_; }
   Sockets& sockets() { return sockets_; }
 
   // The folder the login landed in, as the server named it, once known; and whether the last
@@ -57,6 +59,7 @@ class FtpConnection {
 
  private:
   void* easy_ = nullptr;
+  void* multi_ = nullptr;
   const std::atomic<bool>* stop_;
   Sockets sockets_;
 };

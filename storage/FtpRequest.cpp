@@ -38,6 +38,46 @@ bool IsReply(std::string_view line) {
          std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
+CURLcode RunTransfer(CURL* easy, FtpConnection* shared) {
+  // The library's own blocking loop may sleep up to a second at a step that waits on no socket
+  // (the data connection of a request on a reused connection, seen here as 1 s stalls in one
+  // transfer of five); this loop never waits longer than kLongestWaitMs between steps.
+  constexpr int kLongestWaitMs = 10;
+  CURLM* own = nullptr;
+  CURLM* multi = shared ? static_cast<CURLM*>(shared->multi()) : (own = curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    if (own) curl_multi_cleanup(own);
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        result = message->data.result;
+        done = true;
+      }
+    if (done || running == 0) break;
+    long wait = -1;
+    curl_multi_timeout(multi, &wait);
+    const int waitMs = wait < 0 || wait > kLongestWaitMs ? kLongestWaitMs : static_cast<int>(wait);
+    if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, easy);
+  if (own) curl_multi_cleanup(own);
+  return result;
+}
+
 }  // namespace
 
 FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop) : stop_(stop) {
@@ -185,7 +225,7 @@ bool FtpRequest::Perform() {
   }
   errorBuffer_[0] = '\0';
   PrepareCommands();
-  const CURLcode code = curl_easy_perform(easyOf(easy_));
+  const CURLcode code = RunTransfer(easyOf(easy_), ownsHandle_ ? nullptr : FtpConnection::Current());
   NoteWhereTheConnectionIs();
   if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
     commandRefused_ = true;
