@@ -202,6 +202,8 @@ TEST_F(ApiManagerThreaded, FailuresReachTheErrorCallbackAsOneText) {
     std::string text;
   };
   const Case cases[] = {
+      // The lowest status that is a failure.
+      {400, "bad", "请求失败: HTTP/1.1 400 Bad Request\n服务器响应: bad"},
       {404, "not found", "请求失败: HTTP/1.1 404 Not Found\n服务器响应: not found"},
       {500, "", "请求失败: HTTP/1.1 500 Internal Server Error"},
       {418, "teapot", "请求失败: HTTP/1.1 418\n服务器响应: teapot"},
@@ -271,6 +273,7 @@ TEST_F(ApiManagerThreaded, TheHealthCheckAnswersWithAFlagAndATextAndLogsNothing)
       {server.base(), 200, "ok", true, "连接成功! 服务器响应: ok"},
       {server.base(), 302, "", true, "连接成功! 服务器响应: "},
       {server.base(), 503, "down", false, "连接失败: HTTP/1.1 503 Service Unavailable"},
+      {server.base(), 400, "", false, "连接失败: HTTP/1.1 400 Bad Request"},
       {"http://127.0.0.1:" + std::to_string(closedPort()), 200, "", false, "连接失败: *"},
   };
   for (const Case& c : cases) {

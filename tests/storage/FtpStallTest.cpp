@@ -191,7 +191,8 @@ TEST_F(FtpStallTest, AServerThatNeverAnswersEndsAtTheReplyTimeOut) {
   // The listing and the folder request each wait one reply time-out.
   EXPECT_FALSE(UpLoadFiles::UploadFiles("Other/T/", file.string(), "a.txt", progress, done));
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(8));
-  EXPECT_TRUE(loggedContains("Cannot download due to: {0}", engine::LogType::Error));
+  EXPECT_TRUE(loggedContains("Cannot upload due to: ", engine::LogType::Error));
+  EXPECT_TRUE(loggedContains("Upload a.txt failed: ", engine::LogType::Error));
 }
 
 TEST_F(FtpStallTest, AServerThatTakesNoConnectionEndsAtTheConnectTimeOut) {
