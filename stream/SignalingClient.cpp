@@ -235,13 +235,16 @@ std::shared_ptr<HttpRequest> SignalingClient::Request(HttpRequest::Method method
 
 // --- connect ----------------------------------------------------------------------------------
 
+// GCC 12 frees what a lambda inside a co_await expression captures by copy when that is a
+// shared pointer; the wait conditions hold plain pointers, and the routine's locals keep the
+// requests alive.
 engine::Routine SignalingClient::ConnectSequence(std::uint64_t generation) {
   {
     auto request = Request(HttpRequest::Method::Put, baseUrl_ + "/signaling", nullptr);
     request->setBody("", "application/json");
     inFlight_ = request;
     request->send();
-    co_await engine::waitUntil([request] { return request->done(); });
+    co_await engine::waitUntil([pending = request.get()] { return pending->done(); });
     if (!Current(generation)) co_return;
     inFlight_.reset();
     const HttpResponse& response = request->response();
@@ -263,7 +266,7 @@ engine::Routine SignalingClient::ConnectSequence(std::uint64_t generation) {
     request->setBody(Json{{"connectionId", connectionId}, {"polite", false}}.dump(), "application/json");
     inFlight_ = request;
     request->send();
-    co_await engine::waitUntil([request] { return request->done(); });
+    co_await engine::waitUntil([pending = request.get()] { return pending->done(); });
     if (!Current(generation)) co_return;
     inFlight_.reset();
     const HttpResponse& response = request->response();
@@ -295,7 +298,7 @@ engine::Routine SignalingClient::PollLoop(std::uint64_t generation) {
                            fmt::format("{}/signaling?fromtime={}", baseUrl_, lastPollTime_), &*sessionId_);
     inFlight_ = request;
     request->send();
-    co_await engine::waitUntil([request] { return request->done(); });
+    co_await engine::waitUntil([pending = request.get()] { return pending->done(); });
     if (!Current(generation)) co_return;
     inFlight_.reset();
     const HttpResponse& response = request->response();
@@ -330,7 +333,7 @@ engine::Routine SignalingClient::PollLoop(std::uint64_t generation) {
       create->setBody("", "application/json");
       inFlight_ = create;
       create->send();
-      co_await engine::waitUntil([create] { return create->done(); });
+      co_await engine::waitUntil([pending = create.get()] { return pending->done(); });
       if (!Current(generation)) co_return;
       inFlight_.reset();
       if (!Succeeded(create->response())) {
@@ -350,7 +353,7 @@ engine::Routine SignalingClient::PollLoop(std::uint64_t generation) {
       connection->setBody(Json{{"connectionId", connectionId}, {"polite", false}}.dump(), "application/json");
       inFlight_ = connection;
       connection->send();
-      co_await engine::waitUntil([connection] { return connection->done(); });
+      co_await engine::waitUntil([pending = connection.get()] { return pending->done(); });
       if (!Current(generation)) co_return;
       inFlight_.reset();
       if (!Succeeded(connection->response())) {

@@ -467,8 +467,10 @@ engine::Routine ZEDStreamReceiver::UpdateStats(std::uint64_t pcGeneration) {
       arrival->report = r;
       arrival->arrived = true;
     });
-    co_await engine::waitUntil([arrival, this, pcGeneration] {
-      return arrival->arrived || !pc_ || pcGeneration_ != pcGeneration;
+    // A plain pointer in the condition: GCC 12 mishandles a shared pointer captured there.
+    const Arrival* waiting = arrival.get();
+    co_await engine::waitUntil([waiting, this, pcGeneration] {
+      return waiting->arrived || !pc_ || pcGeneration_ != pcGeneration;
     });
     if (!pc_ || pcGeneration_ != pcGeneration || state_ != ReceiverState::Streaming) co_return;
     const RTCStatsReport& report = arrival->report;
