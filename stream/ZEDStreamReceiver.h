@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -96,8 +97,25 @@ class ZEDStreamReceiver : public engine::Component {
  private:
   // What the stack's thread shares with the main thread: the newest frame and the pending flag.
   // Held by a shared pointer so that a frame reported after this receiver is gone harms nothing.
+  // The newest frame, exchanged whole under a short lock (the standard library's atomic shared
+  // pointer is not understood by ThreadSanitizer).
+  class FrameSlot {
+   public:
+    void store(VideoTexture frame) {
+      std::lock_guard lock(mutex_);
+      frame_.swap(frame);
+    }  // the frame replaced is released after the lock
+    VideoTexture load() const {
+      std::lock_guard lock(mutex_);
+      return frame_;
+    }
+
+   private:
+    mutable std::mutex mutex_;
+    VideoTexture frame_;
+  };
   struct FrameHandOff {
-    std::atomic<VideoTexture> latestFrame;
+    FrameSlot latestFrame;
     std::atomic<int> framePending{0};
     std::atomic<std::uint64_t> framesDecoded{0};
     ZEDStreamReceiver* owner = nullptr;  // main thread only
