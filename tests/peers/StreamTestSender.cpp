@@ -2,7 +2,11 @@
 // H.264 and offered over WebRTC through the relay's signalling dialect, as the PC's sender does.
 //
 //   stream-test-sender --relay http://HOST:PORT --id CONNECTION_ID [--width W] [--height H]
-//                      [--fps N] [--color RRGGBB]
+//                      [--fps N] [--color RRGGBB] [--stamp-log FILE]
+//
+// With --stamp-log, every picture carries its number (from 1) in its top rows as 24 blocks of
+// 16 x 16 pixels, most significant bit first, white for 1 and black for 0, and one line
+// "NUMBER MONOTONIC_NS" per picture goes to FILE when the picture is handed to the encoder.
 //
 // It makes a session and joins the connection id; each time the relay says "connect" (a receiver
 // is there) it builds a fresh sending pipeline and offers; it applies the answer and the
@@ -16,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -29,12 +35,16 @@
 
 using Json = nlohmann::ordered_json;
 
+// GLib keeps one block for the life of the process and never frees it (see tests/stream).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace {
 
 std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested = true; }
 
 struct Options {
+  std::string stampLog;
   std::string relay = "http://127.0.0.1:8888";
   std::string id = "zed-relay";
   int width = 640, height = 480, fps = 30;
@@ -86,6 +96,33 @@ void onOfferCreated(GstPromise* promise, gpointer) {
   gst_webrtc_session_description_free(offer);
 }
 
+constexpr int kStampBits = 24, kStampBlock = 16;
+std::FILE* stampFile = nullptr;
+std::uint32_t stampNumber = 0;
+
+// On the streaming thread, before the encoder: the picture's number into its luma plane.
+GstPadProbeReturn stampPicture(GstPad*, GstPadProbeInfo* info, gpointer) {
+  GstBuffer* buffer = gst_pad_probe_info_get_buffer(info);
+  if (!buffer) return GST_PAD_PROBE_OK;
+  buffer = gst_buffer_make_writable(buffer);
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) return GST_PAD_PROBE_OK;
+  const std::uint32_t number = ++stampNumber;
+  const int stride = (options.width + 3) / 4 * 4;  // I420 luma rows
+  for (int bit = 0; bit < kStampBits && (bit + 1) * kStampBlock <= options.width; ++bit) {
+    const std::uint8_t value = (number >> (kStampBits - 1 - bit)) & 1 ? 235 : 16;
+    for (int y = 0; y < kStampBlock; ++y)
+      std::memset(map.data + static_cast<std::size_t>(y) * stride + bit * kStampBlock, value, kStampBlock);
+  }
+  gst_buffer_unmap(buffer, &map);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stampFile, "%u %lld\n", number, static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stampFile);
+  return GST_PAD_PROBE_OK;
+}
+
 void stopPipeline() {
   if (!pipeline) return;
   gst_element_set_state(pipeline, GST_STATE_NULL);
@@ -98,7 +135,7 @@ void startAndOffer() {
   char description[1024];
   std::snprintf(description, sizeof description,
                 "videotestsrc is-live=true pattern=solid-color foreground-color=0xff%06x ! "
-                "video/x-raw,width=%d,height=%d,framerate=%d/1 ! videoconvert ! "
+                "video/x-raw,format=I420,width=%d,height=%d,framerate=%d/1 ! identity name=stamp ! videoconvert ! "
                 "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 ! "
                 "video/x-h264,profile=constrained-baseline ! rtph264pay config-interval=-1 pt=96 ! "
                 "application/x-rtp,media=video,encoding-name=H264,payload=96,clock-rate=90000 ! "
@@ -109,6 +146,13 @@ void startAndOffer() {
   if (!pipeline) {
     std::cerr << "sender: " << (error ? error->message : "no pipeline") << "\n";
     std::exit(2);
+  }
+  if (stampFile) {
+    GstElement* stamp = gst_bin_get_by_name(GST_BIN(pipeline), "stamp");
+    GstPad* pad = gst_element_get_static_pad(stamp, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, stampPicture, nullptr, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(stamp);
   }
   webrtc = gst_bin_get_by_name(GST_BIN(pipeline), "send");
   gst_object_unref(webrtc);  // the pipeline keeps it
@@ -139,10 +183,15 @@ int main(int argc, char** argv) {
     else if (key == "--height") options.height = std::stoi(value);
     else if (key == "--fps") options.fps = std::stoi(value);
     else if (key == "--color") options.color = static_cast<unsigned>(std::stoul(value, nullptr, 16));
+    else if (key == "--stamp-log") options.stampLog = value;
     else {
       std::cerr << "sender: unknown option " << key << "\n";
       return 2;
     }
+  }
+  if (!options.stampLog.empty() && !(stampFile = std::fopen(options.stampLog.c_str(), "w"))) {
+    std::cerr << "sender: cannot write " << options.stampLog << "\n";
+    return 2;
   }
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);

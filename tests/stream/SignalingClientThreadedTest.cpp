@@ -195,6 +195,8 @@ struct FailureCase {
   bool sessionGivenBack;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class SignalingFailures : public SignalingClientThreaded, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SignalingFailures, AFailedConnectIsAnErrorWithAReconnectLater) {
