@@ -6,7 +6,7 @@
 //   stream settings                   print the settings
 //   stream set NAME VALUE             change one setting (names as `stream settings` prints them)
 //   snapshot PATH                     write the last frame shown as a PNG picture
-//   show stream                       state, frames, size, rate and the statistics line
+//   show stream                       state, frames, size, rate, the statistics line, own address
 #include "app/StreamConsole.h"
 
 #include <charconv>
@@ -165,7 +165,8 @@ void showStream(std::ostream& out) {
       << "stream status text: " << (ui->statusText ? ui->statusText->text() : std::string()) << "\n"
       << fmt::format("stream frames: {} shown, {} decoded, {}x{}, {:.1f} fps\n", counters.framesShown,
                      counters.framesDecoded, counters.width, counters.height, counters.framesPerSecond)
-      << "stream stats: " << (ui->statsText ? ui->statsText->text() : std::string()) << "\n";
+      << "stream stats: " << (ui->statsText ? ui->statsText->text() : std::string()) << "\n"
+      << "stream own address: " << ZEDStreamReceiverUI::GetLocalIP() << "\n";
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ void SignalingClient::describe(engine::OperationTable<SignalingClient>& ops) {
       .add("SetServer", &SignalingClient::SetServer)
       .add("SetConnectionId", &SignalingClient::SetConnectionId)
       .add("SetRoom", &SignalingClient::SetRoom)
-      .add("ServerUrl", &SignalingClient::ServerUrl);
+      .add("ServerUrl", &SignalingClient::ServerUrl)
+      .add("SetServerUrl", &SignalingClient::SetServerUrl);
 }
 
 void SignalingClient::SetUtcTicksSource(TicksSource source) { ticksSource = source; }
