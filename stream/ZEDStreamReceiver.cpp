@@ -68,7 +68,7 @@ float ZEDStreamReceiver::Now() { return static_cast<float>(engine::Time::gameTim
 void ZEDStreamReceiver::onStart() {
   if (!signalingClient) signalingClient = object().getComponent<SignalingClient>();
   if (!signalingClient) {
-    Log::error("[ZEDStreamReceiver] No SignalingClient assigned or found on GameObject.");
+    Log::error("[ZEDStreamReceiver] No SignalingClient assigned or found on SceneObject.");
     return;
   }
   SignalingClient& client = *signalingClient;

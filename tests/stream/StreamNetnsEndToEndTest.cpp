@@ -25,6 +25,16 @@ using namespace testing_support;
 
 namespace {
 
+// A sender that is stopped however the test ends.
+struct ScopedSender {
+  pid_t pid = -1;
+  ~ScopedSender() { NetnsPair::stop(pid); }
+  void stop() {
+    NetnsPair::stop(pid);
+    pid = -1;
+  }
+};
+
 class StreamNetnsEndToEnd : public EngineFixture {
  protected:
   // Runs frames (with real time passing, for the network and the decoder) until `done` holds.
@@ -73,9 +83,10 @@ TEST_F(StreamNetnsEndToEnd, TheReceiverStreamsTheSentPictureAndPicksUpANewSender
   receiver.OnStatsUpdated.addListener([&lines](const std::string& line) { lines.push_back(line); });
   frames(2);
 
-  const pid_t first = ns.spawnInA({HC_STREAM_SENDER, "--relay", relayUrl, "--id", "zed-relay", "--width", "320",
+  ScopedSender first, second;
+  first.pid = ns.spawnInA({HC_STREAM_SENDER, "--relay", relayUrl, "--id", "zed-relay", "--width", "320",
                                    "--height", "240", "--color", "3080c0"});
-  ASSERT_GT(first, 0);
+  ASSERT_GT(first.pid, 0);
   receiver.Connect(relayUrl, "zed-relay");
 
   const bool streaming = runUntil([&] { return receiver.State() == ReceiverState::Streaming && receiver.CurrentTexture(); }, 90);
@@ -99,10 +110,10 @@ TEST_F(StreamNetnsEndToEnd, TheReceiverStreamsTheSentPictureAndPicksUpANewSender
   }
 
   // The first sender leaves; a second one, with another size and colour, is picked up.
-  NetnsPair::stop(first);
-  const pid_t second = ns.spawnInA({HC_STREAM_SENDER, "--relay", relayUrl, "--id", "zed-relay", "--width", "640",
+  first.stop();
+  second.pid = ns.spawnInA({HC_STREAM_SENDER, "--relay", relayUrl, "--id", "zed-relay", "--width", "640",
                                     "--height", "360", "--color", "c04020"});
-  ASSERT_GT(second, 0);
+  ASSERT_GT(second.pid, 0);
   const bool again = runUntil(
       [&] {
         const VideoTexture frame = receiver.CurrentTexture();
@@ -117,7 +128,7 @@ TEST_F(StreamNetnsEndToEnd, TheReceiverStreamsTheSentPictureAndPicksUpANewSender
 
   receiver.Disconnect();
   frames(5);
-  NetnsPair::stop(second);
+  second.stop();
   stop();
   relay.stop();
   ns.leave();

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -24,6 +26,25 @@ bool NetnsPair::run(const std::string& command) {
   return status == 0;
 }
 
+// Namespaces left by a test process that died before its clean-up (named after its process id).
+static void removeLeftovers() {
+  FILE* list = ::popen("ip netns list 2>/dev/null", "r");
+  if (!list) return;
+  char line[256];
+  std::vector<std::string> stale;
+  while (std::fgets(line, sizeof line, list)) {
+    const std::string name = std::string(line).substr(0, std::string(line).find_first_of(" \n"));
+    if (!name.starts_with("hc-")) continue;
+    const auto dash = name.find('-', 3);
+    if (dash == std::string::npos) continue;
+    const std::string pid = name.substr(3, dash - 3);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::kill(std::stoi(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
+  }
+  ::pclose(list);
+  for (const std::string& name : stale) std::system(("ip netns del " + name + " 2>/dev/null").c_str());
+}
+
 NetnsPair::NetnsPair() {
   const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(pairsMade.fetch_add(1));
   nameA_ = "hc-" + tag + "-a";
@@ -34,6 +55,7 @@ NetnsPair::NetnsPair() {
     error_ = "making network namespaces needs root";
     return;
   }
+  removeLeftovers();
   madeA_ = run("ip netns add " + nameA_);
   madeB_ = run("ip netns add " + nameB_);
   run("ip link add " + vethA + " type veth peer name " + vethB);
