@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -16,9 +18,11 @@
 #include "stream/SignalingClient.h"
 #include "stream/StreamImage.h"
 #include "stream/ZEDStreamReceiver.h"
+#include "tests/support/AppProcess.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/NetnsPair.h"
 #include "tests/support/SignalingRelay.h"
+#include "tests/support/TempDir.h"
 
 using namespace ZEDStreaming;
 using namespace testing_support;
@@ -131,6 +135,62 @@ TEST_F(StreamNetnsEndToEnd, TheReceiverStreamsTheSentPictureAndPicksUpANewSender
   second.stop();
   stop();
   relay.stop();
+  ns.leave();
+}
+
+}  // namespace
+
+namespace {
+
+// The application itself, steered from its console in the headset's namespace: it connects
+// through the panel, shows the stream's state and writes the frame it received as a PNG.
+TEST(StreamNetnsAppEndToEnd, TheOperatorConnectsFromTheConsoleAndSavesASnapshot) {
+  NetnsPair ns;
+  ASSERT_TRUE(ns.ok()) << "the end-to-end stream test needs its own network namespaces: " << ns.error();
+  ASSERT_TRUE(ns.enterB()) << ns.error();
+  SignalingRelay relay;
+  relay.start(NetnsPair::kAddressB, 0);
+  ASSERT_GT(relay.port(), 0);
+  const std::string port = std::to_string(relay.port());
+  ScopedSender sender;
+  sender.pid = ns.spawnInA({HC_STREAM_SENDER, "--relay", "http://" + std::string(NetnsPair::kAddressB) + ":" + port, "--id",
+                            "zed-relay", "--width", "320", "--height", "240"});
+  ASSERT_GT(sender.pid, 0);
+
+  TempDir dir;
+  const auto png = dir / "frame.png";
+  // Snapshots until one succeeds (each later one writes the same file again); the stream usually
+  // starts within a second, the script allows twenty.
+  std::string script = "stream connect " + std::string(NetnsPair::kAddressB) + " " + port + " zed-relay\n";
+  for (int i = 0; i < 80; ++i) script += "wait 0.25\nsnapshot " + png.string() + "\n";
+  script += "show stream\nstream disconnect\nwait 0.5\nshow stream\nquit\n";
+  writeFile(dir / "script.txt", script);
+  // The app is started from this thread, so it runs in the headset's namespace too.
+  const AppResult r = runApp({"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
+                              "--no-stdin", "--log-level", "error", "--script", (dir / "script.txt").string()},
+                             120);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("snapshot: 320x240 frame "), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("stream receiver: Streaming\nstream signalling: Connected (Sender connected) " +
+                       std::string(NetnsPair::kAddressB) + ":" + port + " id zed-relay\nstream status text: Streaming\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("stream own address: " + std::string(NetnsPair::kAddressB)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("stream receiver: Idle\nstream signalling: Disconnected"), std::string::npos) << r.out;
+
+  // A PNG of the received size (the width and height stand in its header).
+  std::ifstream file(png, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 320);
+  EXPECT_EQ(be32(20), 240);
+  relay.stop();
+  sender.stop();
   ns.leave();
 }
 
