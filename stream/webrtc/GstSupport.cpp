@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+// Once GStreamer is initialised, GLib keeps a block for the life of the process and never frees
+// it; the leak checker of a sanitizer build would report it at every exit of a program that
+// received a stream. Only the leak checker calls this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace ZEDStreaming::GstSupport {
 
 void EnsureInitialised() {

@@ -35,9 +35,6 @@
 
 using Json = nlohmann::ordered_json;
 
-// GLib keeps one block for the life of the process and never frees it (see tests/stream).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
-
 namespace {
 
 std::atomic<bool> stopRequested{false};
