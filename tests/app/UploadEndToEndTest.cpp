@@ -70,23 +70,44 @@ int run(const std::vector<std::string>& args) {
 
 // The app's default FTP login as a local user of this machine, for the length of the test. A
 // "user" left behind by an earlier run of this test (its comment names a process that is gone) is
-// taken over; any other "user" is not touched.
+// taken over; one that a run of this test going on at the same time holds is waited for (a run
+// holds it well under a minute); any other "user" is not touched.
 class DefaultLoginUser {
  public:
   explicit DefaultLoginUser(const fs::path& home) {
-    if (const passwd* existing = getpwnam(kLogin)) {
-      const std::string comment = existing->pw_gecos ? existing->pw_gecos : "";
-      const std::string prefix = std::string(kMarker) + " ";
-      const long owner = comment.rfind(prefix, 0) == 0 ? std::strtol(comment.c_str() + prefix.size(), nullptr, 10) : 0;
-      if (owner <= 0 || kill(static_cast<pid_t>(owner), 0) == 0)
-        throw std::runtime_error("a local user \"user\" exists that this test did not make");
-      run({"userdel", "-f", kLogin});
-    }
     fs::create_directories(home);
     const std::string comment = std::string(kMarker) + " " + std::to_string(getpid());
-    if (run({"useradd", "-M", "-d", home.string(), "-s", "/bin/sh", "-c", comment, kLogin}) != 0 ||
-        run({"passwd", "-d", kLogin}) != 0 || run({"chown", std::string(kLogin) + ":", home.string()}) != 0)
-      throw std::runtime_error("the local user \"user\" could not be made");
+    const auto deadline = Clock::now() + std::chrono::minutes(5);
+    while (true) {
+      if (const passwd* existing = getpwnam(kLogin)) {
+        const std::string theirs = existing->pw_gecos ? existing->pw_gecos : "";
+        const std::string prefix = std::string(kMarker) + " ";
+        const long owner = theirs.rfind(prefix, 0) == 0 ? std::strtol(theirs.c_str() + prefix.size(), nullptr, 10) : 0;
+        if (owner <= 0) throw std::runtime_error("a local user \"user\" exists that this test did not make");
+        if (kill(static_cast<pid_t>(owner), 0) != 0) {
+          run({"userdel", "-f", kLogin});
+        } else if (Clock::now() > deadline) {
+          throw std::runtime_error("another run of this test held the local user \"user\" for 5 minutes");
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        continue;
+      }
+      // Refused while another tool holds the user database's lock, or because another run made
+      // the user meanwhile (then it is waited for as above).
+      if (run({"useradd", "-M", "-d", home.string(), "-s", "/bin/sh", "-c", comment, kLogin}) == 0) break;
+      if (Clock::now() > deadline) throw std::runtime_error("the local user \"user\" could not be made");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    bool ready = run({"chown", std::string(kLogin) + ":", home.string()}) == 0;
+    for (int attempt = 0; ready && run({"passwd", "-d", kLogin}) != 0; ++attempt) {
+      ready = attempt < 100;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ready) {
+      run({"userdel", "-f", kLogin});
+      throw std::runtime_error("the local user \"user\" could not be set up");
+    }
     made_ = true;
   }
   ~DefaultLoginUser() {
