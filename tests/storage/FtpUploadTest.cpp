@@ -54,7 +54,9 @@ class FtpUploadTest : public EngineFixture {
     UpLoadFiles::FTPCONSTR.set(server->rootUrl());
     UpLoadFiles::FTPUSERNAME.set(server->user());
     UpLoadFiles::FTPPASSWORD.set(server->password());
-    UpLoadFiles::SetLimits({5000, 10, 1024, 10});
+    // libcurl counts the login in the connect time-out, and a refused login takes the server's
+    // failure delay (2-3 s): generous limits, so that a loaded machine still gets the answers.
+    UpLoadFiles::SetLimits({30000, 30, 1024, 30});
   }
   void TearDown() override {
     server.reset();

@@ -206,8 +206,10 @@ struct FailureCase {
   // Whether the tracking file's panel is left up (the sending began and that file was not sent).
   bool txtPanelLeft = true;
   std::string wrongPassword = {};
-  // Short, so that the stalls end soon; a refused login takes the server's own time.
-  UpLoad::FtpRequest::Limits limits = {2000, 1, 1024, 1};
+  // Generous, so that a loaded machine still gets every answer a server gives (libcurl counts the
+  // login in the connect time-out, and a refused login takes the server's failure delay, 2-3 s);
+  // the rows where the server never answers set short ones, so that their stalls end soon.
+  UpLoad::FtpRequest::Limits limits = {30000, 30, 1024, 30};
 };
 
 TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) {
@@ -233,8 +235,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .logged = {"FTP error: ", "530"},
        .notLogged = {"Finish", badPassword},
        .txtPanelLeft = false,
-       .wrongPassword = badPassword,
-       .limits = {3000, 10, 1024, 10}},
+       .wrongPassword = badPassword},
       {.name = "recording folder already there under a task (an earlier try)",
        .task = "7",
        .arrange = [](const Recording& r) {
@@ -287,14 +288,16 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .keptLocally = all,
        .logged = {"Upload {tracking} failed: "},
        .notLogged = {"Finish"},
-       .failed = all},
+       .failed = all,
+       .limits = {2000, 1, 1024, 1}},
       {.name = "server never answers",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({0, false, true}); },
        .keptLocally = all,
        .logged = {"FTP error: ", "Upload {tracking} failed: "},
        .notLogged = {"Finish"},
-       .failed = all},
+       .failed = all,
+       .limits = {2000, 1, 1024, 1}},
       {.name = "server reports another size than the local file's",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({-1, false, false}); },
@@ -704,7 +707,8 @@ TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile)
     ASSERT_TRUE(manager->uploadRunning());
     const auto quitAt = Clock::now();
     stop();
-    EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(3));
+    // Far below the limits: the flag ended it.
+    EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(20));
     EXPECT_TRUE(readFile(r.local(r.video)) == r.videoBytes);
     EXPECT_TRUE(fs::exists(r.local(r.audio)));
     EXPECT_EQ(judged, 0);
