@@ -29,7 +29,7 @@ DateTicks::Ticks NtpClient::GetNetworkTime() {
   std::string cause;
   try {
     if (disposedValue || _socket < 0) throw std::runtime_error("the client was disposed");
-    const auto peer = NtpPacket::resolve(_server, port, cause);
+    const auto peer = UdpPeer::resolve(_server, port, cause);
     if (!peer) throw std::runtime_error(cause);
     if (connect(_socket, reinterpret_cast<const sockaddr*>(&peer->address), sizeof peer->address) != 0)
       throw std::runtime_error(std::strerror(errno));

@@ -1,7 +1,6 @@
 #include "timesync/NtpPacket.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,28 +40,10 @@ DateTicks::Ticks toTicksWholeSeconds(Transmit t) {
   return DateTicks::kNtpEpoch + static_cast<DateTicks::Ticks>(t.seconds) * DateTicks::kTicksPerSecond;
 }
 
-std::optional<UdpPeer> resolve(const std::string& host, int port, std::string& error) {
-  if (auto literal = UdpPeer::fromLiteral(host, port)) return literal;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (status != 0 || found == nullptr) {
-    error = status != 0 ? gai_strerror(status) : "no address";
-    return std::nullopt;
-  }
-  UdpPeer peer;
-  std::memcpy(&peer.address, found->ai_addr, sizeof peer.address);
-  peer.address.sin_port = htons(static_cast<std::uint16_t>(port));
-  freeaddrinfo(found);
-  return peer;
-}
-
 Exchange query(const std::string& host, int port, int timeoutMs, const UdpCanceller* canceller) {
   Exchange result;
   result.buffer = request();
-  const auto peer = resolve(host, port, result.error);
+  const auto peer = UdpPeer::resolve(host, port, result.error);
   if (!peer) return result;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
@@ -83,7 +64,7 @@ Exchange query(const std::string& host, int port, int timeoutMs, const UdpCancel
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || (canceller != nullptr && canceller->cancelled())) {
       result.error = left <= 0 ? "the receive timed out" : "cancelled";
       break;

@@ -41,7 +41,4 @@ struct Exchange {
 };
 Exchange query(const std::string& host, int port, int timeoutMs, const UdpCanceller* canceller = nullptr);
 
-// The first IPv4 address DNS gives for `host`; an error text when there is none.
-std::optional<UdpPeer> resolve(const std::string& host, int port, std::string& error);
-
 }  // namespace NtpPacket

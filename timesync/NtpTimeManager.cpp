@@ -10,7 +10,7 @@ NtpTimeManager* NtpTimeManager::Instance = nullptr;
 NtpTimeManager::QueryTask::QueryTask(std::string server, int port, int timeoutMs) {
   thread_ = std::thread([this, server = std::move(server), port, timeoutMs] {
     std::string error;
-    if (!NtpPacket::resolve(server, port, error)) {
+    if (!UdpPeer::resolve(server, port, error)) {
       engine::Log::error("[NTP] Sync error: 无法解析NTP服务器地址");
     } else {
       const auto exchange = NtpPacket::query(server, port, timeoutMs, &canceller_);

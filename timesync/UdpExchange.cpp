@@ -1,6 +1,7 @@
 #include "timesync/UdpExchange.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,6 +22,24 @@ std::optional<UdpPeer> UdpPeer::fromLiteral(const std::string& ip, int port) {
   peer.address.sin_family = AF_INET;
   if (port < 0 || port > 65535 || inet_pton(AF_INET, ip.c_str(), &peer.address.sin_addr) != 1) return std::nullopt;
   peer.address.sin_port = htons(static_cast<std::uint16_t>(port));
+  return peer;
+}
+
+std::optional<UdpPeer> UdpPeer::resolve(const std::string& host, int port, std::string& error) {
+  if (auto literal = fromLiteral(host, port)) return literal;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (status != 0 || found == nullptr) {
+    error = status != 0 ? gai_strerror(status) : "no address";
+    return std::nullopt;
+  }
+  UdpPeer peer;
+  std::memcpy(&peer.address, found->ai_addr, sizeof peer.address);
+  peer.address.sin_port = htons(static_cast<std::uint16_t>(port));
+  freeaddrinfo(found);
   return peer;
 }
 
@@ -86,7 +105,7 @@ UdpExchange::Outcome UdpExchange::receive(const UdpPeer& from, int timeoutMs, co
   std::uint8_t buffer[2048];
   while (true) {
     if (canceller != nullptr && canceller->cancelled()) return Outcome::Cancelled;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       error_ = "the receive timed out";
       return Outcome::TimedOut;
@@ -116,4 +135,31 @@ UdpExchange::Outcome UdpExchange::receive(const UdpPeer& from, int timeoutMs, co
     sender_.address = sender;
     return Outcome::Reply;
   }
+}
+
+bool UdpExchange::tryReceive(const UdpPeer& from, bool anyAddress) {
+  if (fd_ < 0) return false;
+  std::uint8_t buffer[2048];
+  while (true) {
+    sockaddr_in sender{};
+    socklen_t length = sizeof sender;
+    const auto n = recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
+    if (n < 0) {
+      if (errno == EINTR || errno == ECONNREFUSED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) error_ = std::strerror(errno);
+      return false;
+    }
+    const bool samePort = sender.sin_port == from.address.sin_port;
+    const bool sameAddress = sender.sin_addr.s_addr == from.address.sin_addr.s_addr;
+    if (!samePort || (!anyAddress && !sameAddress)) continue;
+    reply_.assign(buffer, buffer + n);
+    sender_.address = sender;
+    return true;
+  }
+}
+
+void UdpExchange::setBufferSizes(int bytes) {
+  if (fd_ < 0) return;
+  setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+  setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }

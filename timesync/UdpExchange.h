@@ -17,6 +17,8 @@ struct UdpPeer {
   sockaddr_in address{};
   std::string text() const;
   static std::optional<UdpPeer> fromLiteral(const std::string& ip, int port);
+  // An IP literal as it stands, else the first IPv4 address DNS gives; `error` says why not.
+  static std::optional<UdpPeer> resolve(const std::string& host, int port, std::string& error);
 };
 
 class UdpCanceller {
@@ -50,6 +52,11 @@ class UdpExchange {
   // Waits up to `timeoutMs` for a datagram from `from` (any address when `anyAddress`, but still
   // only from its port). The reply's bytes and its sender are kept.
   Outcome receive(const UdpPeer& from, int timeoutMs, const UdpCanceller* canceller = nullptr, bool anyAddress = false);
+
+  // Takes one waiting datagram from `from`'s port (and address, unless `anyAddress`) without
+  // waiting; false when none is there. Datagrams of other senders are read and dropped.
+  bool tryReceive(const UdpPeer& from, bool anyAddress = false);
+  void setBufferSizes(int bytes);
 
   const std::vector<std::uint8_t>& reply() const { return reply_; }
   const UdpPeer& sender() const { return sender_; }
