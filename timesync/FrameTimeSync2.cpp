@@ -277,7 +277,10 @@ engine::Routine FrameTimeSync2::Discover() {
   engine::Log::info(fmt::format("开始服务器发现 (超时: {}秒)...", discoveryTimeout));
   auto socket = std::make_unique<UdpExchange>(true);
   socket->setBufferSizes(kBufferBytes);
-  for (const std::string& address : GetBroadcastAddresses()) {
+  // A named list rather than a temporary in the loop head: the loop suspends, and GCC 12 keeps such
+  // temporaries badly across a suspension.
+  const std::vector<std::string> addresses = GetBroadcastAddresses();
+  for (const std::string& address : addresses) {
     co_await engine::waitSeconds(0.1);
     const auto target = UdpPeer::fromLiteral(address, serverPort);
     if (!target || !socket->send(*target, bytesOf(kDiscover))) {

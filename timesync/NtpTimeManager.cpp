@@ -72,25 +72,31 @@ void NtpTimeManager::StartSyncing() {
 void NtpTimeManager::StopSyncing() {
   if (syncRoutine) stopRoutine(syncRoutine);
   syncRoutine = {};
+  // A query of the stopped routine is cut short; nobody waits for its answer any more.
+  periodicTask_.reset();
 }
 
 void NtpTimeManager::ForceSync() { startRoutine(QueryRoutine()); }
 
+// The tasks live in members and the waits capture only plain pointers: GCC 12 destroys a
+// co_await expression's temporaries twice, which a captured shared pointer does not survive.
 engine::Routine NtpTimeManager::PeriodicSync() {
   while (true) {
-    auto task = std::make_shared<QueryTask>(ntpServer, ntpPort, timeoutMs);
+    periodicTask_ = std::make_unique<QueryTask>(ntpServer, ntpPort, timeoutMs);
     ++queriesStarted_;
-    co_await engine::waitUntil([task] { return task->done(); });
-    Apply(*task);
+    co_await engine::waitUntil([this] { return periodicTask_->done(); });
+    Apply(*periodicTask_);
     co_await engine::waitSeconds(syncInterval);
   }
 }
 
 engine::Routine NtpTimeManager::QueryRoutine() {
-  auto task = std::make_shared<QueryTask>(ntpServer, ntpPort, timeoutMs);
+  forcedTasks_.push_back(std::make_unique<QueryTask>(ntpServer, ntpPort, timeoutMs));
+  QueryTask* task = forcedTasks_.back().get();
   ++queriesStarted_;
   co_await engine::waitUntil([task] { return task->done(); });
   Apply(*task);
+  std::erase_if(forcedTasks_, [task](const auto& t) { return t.get() == task; });
 }
 
 void NtpTimeManager::Apply(const QueryTask& task) {

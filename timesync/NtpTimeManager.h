@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Operations.h"
 #include "engine/Scene.h"
@@ -72,6 +73,8 @@ class NtpTimeManager : public engine::Component {
   bool isTimeSynced = false;
   DateTicks::Ticks currentTime = 0;
   engine::RoutineHandle syncRoutine;
+  std::unique_ptr<QueryTask> periodicTask_;
+  std::vector<std::unique_ptr<QueryTask>> forcedTasks_;
   bool duplicate_ = false;
   int queriesStarted_ = 0;
 };

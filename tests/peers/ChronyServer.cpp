@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,8 +64,18 @@ ChronyServer::ChronyServer() {
         << "bindcmdaddress /\n"
         << "pidfile " << (dir_.path() / "chronyd.pid").string() << "\n";
   }
+  const std::string log = (dir_.path() / "chronyd.log").string();
   pid_ = fork();
   if (pid_ == 0) {
+    // Ends with the test process, even one that crashed, and writes its log to its own file, so
+    // that it never holds the test runner's output pipe open.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      close(out);
+    }
     setpgid(0, 0);
     execl(chronyd.c_str(), "chronyd", "-d", "-x", "-u", "root", "-f", conf.c_str(), static_cast<char*>(nullptr));
     _exit(127);
