@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Operations.h"
+#include "engine/input/InputSystem.h"
 
 namespace engine {
 namespace {
@@ -31,6 +32,7 @@ Engine::Engine() : startedAtNs_(steadyNowNs()) {
   currentEngine = this;
   markMainThread();
   discardPostedWork();
+  InputSystem::resetDevices();
 }
 
 Engine::~Engine() {
@@ -69,6 +71,7 @@ void Engine::step(double unscaledDelta) {
       Log::exception(e, "platform events");
     }
   }
+  InputSystem::update();
   runStarts();
   runFixedSteps();
   runPass("onFrame", &Component::onFrame);
