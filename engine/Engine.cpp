@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Operations.h"
+#include "engine/input/BasicInput.h"
 #include "engine/input/InputSystem.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ Engine::Engine() : startedAtNs_(steadyNowNs()) {
   markMainThread();
   discardPostedWork();
   InputSystem::resetDevices();
+  BasicInput::releaseAll();
 }
 
 Engine::~Engine() {

@@ -9,6 +9,7 @@
 
 #include "engine/Math.h"
 #include "platform/HXR_MotionTracking.h"
+#include "platform/HxrHandAimTypes.h"
 #include "platform/HxrTrackingTypes.h"
 #include "platform/RGBCameraParamsNew.h"
 
@@ -45,8 +46,9 @@ class HeadsetBackend {
   static HeadsetBackend& current();
   // Installs `backend` (not owned; null goes back to the default). Returns the one installed before.
   static HeadsetBackend* install(HeadsetBackend* backend);
-  // Raises the installed backend's queued tracker events at step 3 of every frame of `engine`
-  // (HXR_MotionTracking::RaisePendingEvents). Once per engine.
+  // Raises the installed backend's queued tracker and focus events at step 3 of every frame of
+  // `engine` (HXR_MotionTracking::RaisePendingEvents, HXR_Plugin::RaisePendingFocusEvents). Once
+  // per engine.
   static void attachToFrameLoop(engine::Engine& engine);
 
   // Enterprise service.
@@ -77,4 +79,12 @@ class HeadsetBackend {
   virtual int startMotionTrackerCalibApp() = 0;
   // The tracker events queued since the last call, oldest first; the queue is left empty.
   virtual std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() = 0;
+
+  // Pointing: controller connection, input focus changes, the hands' aim state. The defaults
+  // stand for a headset with both controllers connected, focus that never changes and no hands.
+  virtual bool controllerConnected(hxr::ControllerDevice /*controller*/) { return true; }
+  // The focus changes since the last call, oldest first (true: acquired).
+  virtual std::vector<bool> takeFocusChanges() { return {}; }
+  // False when the hand cannot be read; `state` is then left as it was.
+  virtual bool aimState(hxr::HandType /*hand*/, hxr::HandAimState& /*state*/) { return false; }
 };

@@ -388,3 +388,39 @@ int SimulatedHeadset::startMotionTrackerCalibApp() {
   enter("StartMotionTrackerCalibApp");
   return 0;
 }
+
+void SimulatedHeadset::setFocus(bool focused) {
+  if (focus == focused) return;
+  focus = focused;
+  focusChanges_.push_back(focused);
+}
+
+void SimulatedHeadset::setPinch(hxr::HandType hand, bool pinching, float strength) {
+  hxr::HandAimState& s = aimStates[hand == hxr::HandType::HandLeft ? 0 : 1];
+  s.aimStatus |= hxr::AimComputed | hxr::AimRayValid;
+  if (pinching) {
+    s.aimStatus |= hxr::AimIndexPinching | hxr::AimRayTouched;
+  } else {
+    s.aimStatus &= ~static_cast<std::uint64_t>(hxr::AimIndexPinching | hxr::AimRayTouched);
+  }
+  s.touchStrengthRay = strength;
+}
+
+bool SimulatedHeadset::controllerConnected(hxr::ControllerDevice controller) {
+  enter("IsControllerConnected", static_cast<double>(controller));
+  return controllerConnectedFlags[controller == hxr::ControllerDevice::LeftController ? 0 : 1];
+}
+
+std::vector<bool> SimulatedHeadset::takeFocusChanges() {
+  std::vector<bool> taken;
+  taken.swap(focusChanges_);
+  return taken;
+}
+
+bool SimulatedHeadset::aimState(hxr::HandType hand, hxr::HandAimState& state) {
+  const int side = hand == hxr::HandType::HandLeft ? 0 : 1;
+  enter("GetAimState", side);
+  if (!aimStateSucceeds[side]) return false;
+  state = aimStates[side];
+  return true;
+}

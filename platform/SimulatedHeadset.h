@@ -79,6 +79,17 @@ class SimulatedHeadset final : public HeadsetBackend {
   void setTrackerConnectState(std::int64_t trackerId, std::int32_t state);
   std::size_t pendingTrackerEvents() const { return trackerEvents_.size(); }
 
+  // ---- pointing (defaults: both controllers connected, no hand aiming or pinching)
+  std::array<bool, 2> controllerConnectedFlags{true, true};
+  // What GetAimState reports per hand (left 0, right 1); a hand whose query fails leaves the
+  // caller's record untouched.
+  std::array<hxr::HandAimState, 2> aimStates{};
+  std::array<bool, 2> aimStateSucceeds{true, true};
+  // Sets `focus` and, when it changes, queues the matching focus event for the next frame.
+  void setFocus(bool focused);
+  // A pinch of one hand: the ray-touched flag and the pinch strength (0 releases).
+  void setPinch(hxr::HandType hand, bool pinching, float strength);
+
   // ---- pinned values (unset: the moving ones)
   std::optional<double> pinnedDisplayTime;  // milliseconds
   std::optional<hxr::Posef> pinnedHead;
@@ -129,6 +140,9 @@ class SimulatedHeadset final : public HeadsetBackend {
   int checkMotionTrackerNumber(hxr::MotionTrackerNum number) override;
   int startMotionTrackerCalibApp() override;
   std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() override;
+  bool controllerConnected(hxr::ControllerDevice controller) override;
+  std::vector<bool> takeFocusChanges() override;
+  bool aimState(hxr::HandType hand, hxr::HandAimState& state) override;
 
   // The moving poses, as pure functions of seconds on the display clock (vendor axes).
   static hxr::Posef headPoseAt(double seconds);
@@ -153,4 +167,5 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::array<std::array<hxr::HandJointLocation, kMaxHandJoints>, 2> handBuffers_{};
   std::array<hxr::BodyTrackerRoleData, kMaxBodyRoles> bodyBuffer_{};
   std::vector<hxr::MotionTrackerEvent> trackerEvents_;
+  std::vector<bool> focusChanges_;
 };

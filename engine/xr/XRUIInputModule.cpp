@@ -1,0 +1,138 @@
+#include "engine/xr/XRUIInputModule.h"
+
+#include <algorithm>
+
+#include "engine/canvas/BaseRaycaster.h"
+#include "engine/canvas/EventSystem.h"
+#include "engine/panels/Button.h"
+#include "engine/render/Camera.h"
+
+namespace engine {
+namespace {
+
+// The button a press on `target` reaches: the nearest one at or above it.
+Button* clickHandlerOf(SceneObject* target) {
+  for (SceneObject* o = target; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+    if (Button* b = o->getComponent<Button>()) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+XRUIInputModule::XRUIInputModule() {
+  pointers_.reserve(16);
+  results_.reserve(64);
+}
+
+XRUIInputModule* XRUIInputModule::current() {
+  EventSystem* system = EventSystem::current();
+  return system ? dynamic_cast<XRUIInputModule*>(system->currentInputModule()) : nullptr;
+}
+
+bool XRUIInputModule::getTrackedDeviceModel(const IUIInteractor& interactor, TrackedDeviceModel& model) const {
+  for (const Pointer& p : pointers_)
+    if (p.interactor == &interactor && p.life) {
+      model = p.model;
+      return true;
+    }
+  return false;
+}
+
+XRUIInputModule::Pointer& XRUIInputModule::pointerFor(IUIInteractor& interactor) {
+  for (Pointer& p : pointers_)
+    if (p.interactor == &interactor) return p;
+  Pointer& p = pointers_.emplace_back();
+  p.interactor = &interactor;
+  p.life = Ref<Component>(dynamic_cast<Component*>(&interactor));
+  p.model.pointerId = nextPointerId_++;
+  p.data.pointerId = p.model.pointerId;
+  return p;
+}
+
+void XRUIInputModule::endHover(Pointer& p) {
+  if (!p.data.pointerEnter) return;
+  UIHoverEventArgs args{dynamic_cast<IUIHoverInteractor*>(p.interactor), p.data.pointerEnter};
+  p.data.pointerEnter.reset();
+  if (p.life && args.interactorObject) args.interactorObject->uiHoverExited.invoke(args);
+}
+
+void XRUIInputModule::forget(IUIInteractor& interactor) {
+  auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const Pointer& p) { return p.interactor == &interactor; });
+  if (it == pointers_.end()) return;
+  endHover(*it);
+  pointers_.erase(it);
+}
+
+void XRUIInputModule::process() {
+  // Pointers of interactors that went away without saying so are dropped first.
+  std::erase_if(pointers_, [](const Pointer& p) { return !p.life; });
+  const auto& interactors = IUIInteractor::active();
+  for (std::size_t i = 0; i < interactors.size(); ++i) processPointer(pointerFor(*interactors[i]));
+}
+
+void XRUIInputModule::processPointer(Pointer& p) {
+  EventSystem* system = EventSystem::current();
+  if (!system) return;
+  p.interactor->updateUIModel(p.model);
+  TrackedDeviceEventData& data = p.data;
+  data.currentInputModule = this;
+  data.interactor = p.interactor;
+  data.layerMask = p.model.raycastLayerMask;
+  data.rayPointCount = p.model.raycastPointCount;
+  data.rayPoints = p.model.raycastPoints;
+  data.rayHitIndex = 0;
+
+  system->raycastAll(data, results_);
+  if (results_.empty()) {
+    data.pointerCurrentRaycast.clear();
+  } else {
+    data.pointerCurrentRaycast = results_.front();
+    // Raycasters that place the pointer themselves have already done so; the rest report the
+    // screen position of their hit.
+    if (!(data.position == results_.front().screenPosition)) {
+      data.delta = results_.front().screenPosition - data.position;
+      data.position = results_.front().screenPosition;
+    }
+  }
+  results_.clear();
+  p.model.currentRaycast = data.pointerCurrentRaycast;
+  p.model.currentRaycastEndpointIndex = data.rayHitIndex;
+
+  // Hover.
+  SceneObject* target = data.pointerCurrentRaycast.gameObject.get();
+  if (target != data.pointerEnter.get()) {
+    endHover(p);
+    if (target) {
+      data.pointerEnter = Ref<SceneObject>(target);
+      if (auto* hover = dynamic_cast<IUIHoverInteractor*>(p.interactor))
+        hover->uiHoverEntered.invoke(UIHoverEventArgs{hover, data.pointerEnter});
+    }
+  }
+
+  // Press and click.
+  const bool select = p.model.select;
+  if (select && !p.lastSelect) {
+    Button* button = clickHandlerOf(target);
+    data.pointerPress = button ? Ref<SceneObject>(&button->object()) : Ref<SceneObject>();
+    data.pressPosition = data.position;
+    data.pointerPressRaycast = data.pointerCurrentRaycast;
+    BaseRaycaster* module = data.pointerCurrentRaycast.module;
+    data.pressEventCamera = Ref<Camera>(module ? module->eventCamera() : nullptr);
+    data.eligibleForClick = true;
+    data.dragging = false;
+  } else if (select && p.lastSelect) {
+    const float threshold = static_cast<float>(system->pixelDragThreshold);
+    if (!data.dragging && (data.position - data.pressPosition).lengthSquared() >= threshold * threshold) data.dragging = true;
+  } else if (!select && p.lastSelect) {
+    SceneObject* pressed = data.pointerPress.get();
+    Button* over = clickHandlerOf(target);
+    if (pressed && data.eligibleForClick && over && &over->object() == pressed) over->press();
+    data.pointerPress.reset();
+    data.pressEventCamera.reset();
+    data.eligibleForClick = false;
+    data.dragging = false;
+  }
+  p.lastSelect = select;
+}
+
+}  // namespace engine
