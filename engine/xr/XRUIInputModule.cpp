@@ -38,6 +38,12 @@ bool XRUIInputModule::getTrackedDeviceModel(const IUIInteractor& interactor, Tra
   return false;
 }
 
+const TrackedDeviceEventData* XRUIInputModule::eventData(const IUIInteractor& interactor) const {
+  for (const Pointer& p : pointers_)
+    if (p.interactor == &interactor && p.life) return &p.data;
+  return nullptr;
+}
+
 XRUIInputModule::Pointer& XRUIInputModule::pointerFor(IUIInteractor& interactor) {
   for (Pointer& p : pointers_)
     if (p.interactor == &interactor) return p;

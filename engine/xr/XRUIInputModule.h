@@ -32,6 +32,8 @@ class XRUIInputModule : public BaseInputModule {
   static XRUIInputModule* current();
 
   bool getTrackedDeviceModel(const IUIInteractor& interactor, TrackedDeviceModel& model) const;
+  // The event data the module keeps for the interactor's pointer, or null before its first pass.
+  const TrackedDeviceEventData* eventData(const IUIInteractor& interactor) const;
   // The interactor's pointer ends: its hover is exited (when the interactor still exists) and its
   // state dropped.
   void forget(IUIInteractor& interactor);

@@ -116,7 +116,7 @@ void RenderTargetGraphicRaycaster::Raycast(Canvas& canvas, Camera* eventCamera, 
     const PanelRect::Frame& f = g->cachedFrame();
     const float denom = Vector3::dot(f.normal, ray.direction);
     // A ray along the graphic's plane never meets it (and would give no usable distance).
-    if (std::fabs(denom) < 1e-12f) continue;
+    if (std::fabs(denom) < 1e-6f) continue;
     const float t = Vector3::dot(f.normal, f.origin - ray.origin) / denom;
     if (t < 0 || blocking < t - UI_CONTROL_OFFSET) continue;
     const Vector3 q = ray.at(t);
