@@ -5,6 +5,7 @@
 namespace engine {
 
 void Graphic::onEnabled() {
+  if (canvas_) canvas_->markDirty();
   Canvas* c = getComponentInParent<Canvas>();
   if (c && c != canvas_) {
     if (canvas_) canvas_->unregisterGraphic(*this);

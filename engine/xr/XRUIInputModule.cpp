@@ -46,7 +46,7 @@ const TrackedDeviceEventData* XRUIInputModule::eventData(const IUIInteractor& in
 
 XRUIInputModule::Pointer& XRUIInputModule::pointerFor(IUIInteractor& interactor) {
   for (Pointer& p : pointers_)
-    if (p.interactor == &interactor) return p;
+    if (p.interactor == &interactor && !p.forgotten) return p;
   Pointer& p = pointers_.emplace_back();
   p.interactor = &interactor;
   p.life = Ref<Component>(dynamic_cast<Component*>(&interactor));
@@ -66,14 +66,24 @@ void XRUIInputModule::forget(IUIInteractor& interactor) {
   auto it = std::find_if(pointers_.begin(), pointers_.end(), [&](const Pointer& p) { return p.interactor == &interactor; });
   if (it == pointers_.end()) return;
   endHover(*it);
-  pointers_.erase(it);
+  if (processing_) {
+    it->forgotten = true;
+  } else {
+    pointers_.erase(it);
+  }
 }
 
 void XRUIInputModule::process() {
   // Pointers of interactors that went away without saying so are dropped first.
   std::erase_if(pointers_, [](const Pointer& p) { return !p.life; });
+  processing_ = true;
   const auto& interactors = IUIInteractor::active();
-  for (std::size_t i = 0; i < interactors.size(); ++i) processPointer(pointerFor(*interactors[i]));
+  for (std::size_t i = 0; i < interactors.size(); ++i) {
+    Pointer& p = pointerFor(*interactors[i]);
+    if (!p.forgotten) processPointer(p);
+  }
+  processing_ = false;
+  std::erase_if(pointers_, [](const Pointer& p) { return p.forgotten; });
 }
 
 void XRUIInputModule::processPointer(Pointer& p) {

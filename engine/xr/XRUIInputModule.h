@@ -46,6 +46,7 @@ class XRUIInputModule : public BaseInputModule {
     TrackedDeviceModel model;
     TrackedDeviceEventData data;
     bool lastSelect = false;
+    bool forgotten = false;  // dropped at the end of the pass that is running
   };
   Pointer& pointerFor(IUIInteractor& interactor);
   void processPointer(Pointer& p);
@@ -54,6 +55,9 @@ class XRUIInputModule : public BaseInputModule {
   std::vector<Pointer> pointers_;
   std::vector<RaycastResult> results_;
   int nextPointerId_ = 1;
+  // A click or hover listener may switch an interactor off in the middle of a pass: its pointer is
+  // then only marked, and dropped once the pass is over.
+  bool processing_ = false;
 };
 
 }  // namespace engine

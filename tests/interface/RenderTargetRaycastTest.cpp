@@ -300,6 +300,24 @@ TEST_P(RenderTargetRaycastTest, ClickingThroughTheRayPressesTheButtonUnderIt) {
   EXPECT_EQ(s.clicks, 1);
 }
 
+TEST_P(RenderTargetRaycastTest, AClickThatSwitchesItsOwnRayOffEndsThatPointerSafely) {
+  XRRayInteractor& other = PointingScene::addRay(scene(), "Other", {0, 1.5f, 0});
+  s.button->onClick().addListener([this] { s.ray->object().setActive(false); });
+  int exited = 0;
+  s.ray->uiHoverExited.addListener([&](const UIHoverEventArgs&) { ++exited; });
+  s.ray->click();
+  frames(3);
+  EXPECT_EQ(s.clicks, 1);
+  EXPECT_EQ(exited, 1) << "its hover ends with it";
+  EXPECT_EQ(s.module->eventData(*s.ray), nullptr);
+  ASSERT_NE(s.module->eventData(other), nullptr);
+  EXPECT_EQ(s.module->eventData(other)->pointerEnter.get(), s.front) << "the other pointer goes on";
+  s.ray->object().setActive(true);
+  frames(1);
+  ASSERT_NE(s.module->eventData(*s.ray), nullptr);
+  EXPECT_EQ(s.module->eventData(*s.ray)->pointerEnter.get(), s.front);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, RenderTargetRaycastTest, ::testing::Values(2, 2000),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param == 2 ? std::string("Quad") : std::string("Mesh2000"); });
 
