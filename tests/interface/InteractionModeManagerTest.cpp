@@ -34,7 +34,7 @@ class InteractionModeManagerTest : public testing_support::EngineFixture {
   }
 
   // The five interactor objects, each hand with its ray one level down, and the manager.
-  void build(bool headHand = true) {
+  void build(bool headHand = true, bool nearField = true) {
     head = &scene().create("Head");
     head->addComponent<XRRayInteractor>();
     left = &scene().create("LeftController");
@@ -58,6 +58,7 @@ class InteractionModeManagerTest : public testing_support::EngineFixture {
     manager->rightHand = Ref<SceneObject>(rightHand);
     manager->xrOrigin = Ref<SceneObject>(origin);
     manager->_isAllowHeadHandInteraction = headHand;
+    manager->_isAllowNearFieldInteraction = nearField;
     o.setActive(true);
   }
 
@@ -105,18 +106,20 @@ TEST_F(InteractionModeManagerTest, SelectionFollowsEveryCombinationOfItsInputs) 
       {false, HandTrackingActive, true, true, true, "-----|--"},
       {false, HandTrackingActive, false, true, true, "-----|ab"},
   };
-  for (const auto& c : cases) {
-    restart();
-    HeadsetBackend::attachToFrameLoop(eng());
-    sim.focus = c.focus;
-    sim.activeInput = c.device;
-    sim.controllerConnectedFlags = {c.leftConnected, c.rightConnected};
-    build(c.headHand);
-    frames(2);
-    EXPECT_EQ(actives(), c.expected) << "focus " << c.focus << " device " << static_cast<int>(c.device)
-                                     << " head-hand " << c.headHand << " left " << c.leftConnected << " right "
-                                     << c.rightConnected;
-  }
+  // The near-field setting is stored only: both values give the same selection.
+  for (bool nearField : {true, false})
+    for (const auto& c : cases) {
+      restart();
+      HeadsetBackend::attachToFrameLoop(eng());
+      sim.focus = c.focus;
+      sim.activeInput = c.device;
+      sim.controllerConnectedFlags = {c.leftConnected, c.rightConnected};
+      build(c.headHand, nearField);
+      frames(2);
+      EXPECT_EQ(actives(), c.expected) << "focus " << c.focus << " device " << static_cast<int>(c.device)
+                                       << " head-hand " << c.headHand << " left " << c.leftConnected << " right "
+                                       << c.rightConnected << " near-field " << nearField;
+    }
 }
 
 TEST_F(InteractionModeManagerTest, DeviceChangesAndFocusLossOverFrames) {
