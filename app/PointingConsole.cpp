@@ -168,7 +168,11 @@ bool pinch(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   }
   SimulatedHeadset* sim = simulator(err);
   if (!sim) return false;
-  sim->setPinch(words[1] == "left" ? hxr::HandType::HandLeft : hxr::HandType::HandRight, on, strength);
+  // The ray-touched flag over whatever else the hand's aim reports, and the strength.
+  SimulatedHeadset::AimScript& aim = sim->aims[words[1] == "left" ? 0 : 1];
+  const std::uint64_t others = sim->aimAt(words[1] == "left" ? 0 : 1).aimStatus & ~std::uint64_t{hxr::AimRayTouched};
+  aim.status = on ? others | hxr::AimRayTouched : others;
+  aim.strength = strength;
   out << "pinch " << words[1] << (on ? " on" : " off") << fmt::format(" strength {:.2f}", strength) << "\n";
   return true;
 }

@@ -6,10 +6,10 @@ hxr::ActiveInputDevice HXR_HandTracking::GetActiveInputDevice() {
   return HeadsetBackend::current().activeInputDevice();
 }
 
-bool HXR_HandTracking::GetAimState(hxr::HandType hand, hxr::HandAimState& state) {
-  return HeadsetBackend::current().aimState(hand, state);
-}
-
 bool HXR_HandTracking::GetJointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) {
   return HeadsetBackend::current().jointLocations(hand, locations);
+}
+
+bool HXR_HandTracking::GetAimState(hxr::HandType hand, hxr::HandAimState& state) {
+  return HeadsetBackend::current().aimState(hand, state);
 }

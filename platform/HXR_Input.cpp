@@ -11,7 +11,7 @@ engine::Quaternion HXR_Input::GetControllerPredictRotation(hxr::ControllerDevice
 }
 
 bool HXR_Input::IsControllerConnected(hxr::ControllerDevice controller) {
-  return HeadsetBackend::current().controllerConnected(controller);
+  return HeadsetBackend::current().isControllerConnected(controller);
 }
 
 hxr::ControllerDeviceType HXR_Input::GetControllerDeviceType() {

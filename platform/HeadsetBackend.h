@@ -9,7 +9,6 @@
 
 #include "engine/Math.h"
 #include "platform/HXR_MotionTracking.h"
-#include "platform/HxrHandAimTypes.h"
 #include "platform/HxrTrackingTypes.h"
 #include "platform/RGBCameraParamsNew.h"
 
@@ -68,6 +67,7 @@ class HeadsetBackend {
   // Hand tracking.
   virtual hxr::ActiveInputDevice activeInputDevice() = 0;
   virtual bool jointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) = 0;
+  virtual bool aimState(hxr::HandType hand, hxr::HandAimState& state) = 0;
 
   // Body tracking and motion trackers.
   virtual int bodyTrackingSupported(bool& supported) = 0;
@@ -80,11 +80,9 @@ class HeadsetBackend {
   // The tracker events queued since the last call, oldest first; the queue is left empty.
   virtual std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() = 0;
 
-  // Pointing: controller connection, input focus changes, the hands' aim state. The defaults
-  // stand for a headset with both controllers connected, focus that never changes and no hands.
-  virtual bool controllerConnected(hxr::ControllerDevice /*controller*/) { return true; }
+  // Pointing: the controllers' connection and the changes of input focus. The defaults stand for
+  // a headset with both controllers connected and focus that never changes.
+  virtual bool isControllerConnected(hxr::ControllerDevice /*controller*/) { return true; }
   // The focus changes since the last call, oldest first (true: acquired).
   virtual std::vector<bool> takeFocusChanges() { return {}; }
-  // False when the hand cannot be read; `state` is then left as it was.
-  virtual bool aimState(hxr::HandType /*hand*/, hxr::HandAimState& /*state*/) { return false; }
 };

@@ -47,6 +47,23 @@ struct HandJointLocations {
   std::uint32_t jointLocationsLength = 0;  // entries behind jointLocations
 };
 
+// The hand's aim: where its pointing ray is and how far its fingers have pinched.
+enum HandAimStatus : std::uint64_t {
+  AimComputed = 0x1,
+  AimRayValid = 0x2,
+  AimIndexPinching = 0x4,
+  AimMiddlePinching = 0x8,
+  AimRingPinching = 0x10,
+  AimLittlePinching = 0x20,
+  AimRayTouched = 0x200,
+};
+
+struct HandAimState {
+  std::uint64_t aimStatus = 0;  // HandAimStatus bits
+  Posef aimRayPose;
+  float touchStrengthRay = 0;  // 0 open .. 1 fully pinched
+};
+
 enum BodyTrackingStateCode : std::int32_t { BT_INVALID = 0, BT_VALID = 1, BT_LIMITED = 2 };
 
 enum BodyTrackingMessage : std::int32_t {

@@ -326,6 +326,25 @@ bool SimulatedHeadset::jointLocations(hxr::HandType hand, hxr::HandJointLocation
   return true;
 }
 
+hxr::HandAimState SimulatedHeadset::aimAt(int side) const {
+  hxr::HandAimState state;
+  const bool tracked = activeInput == hxr::ActiveInputDevice::HandTrackingActive && hands[side].succeeds;
+  if (tracked) {
+    state.aimStatus = hxr::AimComputed | hxr::AimRayValid;
+    state.aimRayPose = handJointAt(side, 0, displaySeconds());
+  }
+  if (aims[side].status) state.aimStatus = *aims[side].status;
+  if (aims[side].strength) state.touchStrengthRay = *aims[side].strength;
+  return state;
+}
+
+bool SimulatedHeadset::aimState(hxr::HandType hand, hxr::HandAimState& state) {
+  const int side = hand == hxr::HandType::HandLeft ? 0 : 1;
+  enter("GetAimState", side);
+  state = aimAt(side);
+  return true;
+}
+
 int SimulatedHeadset::bodyTrackingSupported(bool& supported) {
   enter("GetBodyTrackingSupported");
   supported = bodyTrackingSupportedFlag;
@@ -389,38 +408,13 @@ int SimulatedHeadset::startMotionTrackerCalibApp() {
   return 0;
 }
 
-void SimulatedHeadset::setFocus(bool focused) {
-  if (focus == focused) return;
-  focus = focused;
-  focusChanges_.push_back(focused);
-}
-
-void SimulatedHeadset::setPinch(hxr::HandType hand, bool pinching, float strength) {
-  hxr::HandAimState& s = aimStates[hand == hxr::HandType::HandLeft ? 0 : 1];
-  s.aimStatus |= hxr::AimComputed | hxr::AimRayValid;
-  if (pinching) {
-    s.aimStatus |= hxr::AimIndexPinching | hxr::AimRayTouched;
-  } else {
-    s.aimStatus &= ~static_cast<std::uint64_t>(hxr::AimIndexPinching | hxr::AimRayTouched);
-  }
-  s.touchStrengthRay = strength;
-}
-
-bool SimulatedHeadset::controllerConnected(hxr::ControllerDevice controller) {
+bool SimulatedHeadset::isControllerConnected(hxr::ControllerDevice controller) {
   enter("IsControllerConnected", static_cast<double>(controller));
-  return controllerConnectedFlags[controller == hxr::ControllerDevice::LeftController ? 0 : 1];
+  return controllerConnected[controller == hxr::ControllerDevice::LeftController ? 0 : 1];
 }
 
 std::vector<bool> SimulatedHeadset::takeFocusChanges() {
-  std::vector<bool> taken;
-  taken.swap(focusChanges_);
-  return taken;
-}
-
-bool SimulatedHeadset::aimState(hxr::HandType hand, hxr::HandAimState& state) {
-  const int side = hand == hxr::HandType::HandLeft ? 0 : 1;
-  enter("GetAimState", side);
-  if (!aimStateSucceeds[side]) return false;
-  state = aimStates[side];
-  return true;
+  if (focus == reportedFocus_) return {};
+  reportedFocus_ = focus;
+  return {focus};
 }

@@ -62,6 +62,20 @@ class SimulatedHeadset final : public HeadsetBackend {
   };
   std::array<HandScript, 2> hands{};
 
+  // A controller that is switched off (or out of batteries): its features cannot be read and its
+  // predicted pose is the origin with no rotation, as the SDK reports for a missing controller.
+  std::array<bool, 2> controllerConnected{true, true};
+
+  // The hands' aim. Unscripted, a hand reads as computed with a valid ray and no pinch while hand
+  // tracking is the active input and the hand can be read, else as a zeroed state.
+  struct AimScript {
+    std::optional<std::uint64_t> status;  // HandAimStatus bits
+    std::optional<float> strength;        // touchStrengthRay
+  };
+  std::array<AimScript, 2> aims{};
+  // What GetAimState reports for this side now.
+  hxr::HandAimState aimAt(int side) const;
+
   // Replaces the tracker list with `count` trackers (at most kMaxTrackers), serials "T0001"...,
   // ids 1001..., all connected.
   void setTrackerCount(int count);
@@ -78,17 +92,6 @@ class SimulatedHeadset final : public HeadsetBackend {
   // Sets the connect state of every listed tracker with this id, then raises its connection event.
   void setTrackerConnectState(std::int64_t trackerId, std::int32_t state);
   std::size_t pendingTrackerEvents() const { return trackerEvents_.size(); }
-
-  // ---- pointing (defaults: both controllers connected, no hand aiming or pinching)
-  std::array<bool, 2> controllerConnectedFlags{true, true};
-  // What GetAimState reports per hand (left 0, right 1); a hand whose query fails leaves the
-  // caller's record untouched.
-  std::array<hxr::HandAimState, 2> aimStates{};
-  std::array<bool, 2> aimStateSucceeds{true, true};
-  // Sets `focus` and, when it changes, queues the matching focus event for the next frame.
-  void setFocus(bool focused);
-  // A pinch of one hand: the ray-touched flag and the pinch strength (0 releases).
-  void setPinch(hxr::HandType hand, bool pinching, float strength);
 
   // ---- pinned values (unset: the moving ones)
   std::optional<double> pinnedDisplayTime;  // milliseconds
@@ -132,6 +135,7 @@ class SimulatedHeadset final : public HeadsetBackend {
   bool focusState() override;
   hxr::ActiveInputDevice activeInputDevice() override;
   bool jointLocations(hxr::HandType hand, hxr::HandJointLocations& locations) override;
+  bool aimState(hxr::HandType hand, hxr::HandAimState& state) override;
   int bodyTrackingSupported(bool& supported) override;
   int startBodyTracking(hxr::BodyJointSet jointSet, const hxr::BodyTrackingBoneLength& boneLength) override;
   int stopBodyTracking() override;
@@ -140,9 +144,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   int checkMotionTrackerNumber(hxr::MotionTrackerNum number) override;
   int startMotionTrackerCalibApp() override;
   std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() override;
-  bool controllerConnected(hxr::ControllerDevice controller) override;
+  bool isControllerConnected(hxr::ControllerDevice controller) override;
+  // A change of `focus` since the last call is reported as one focus event, raised at the start
+  // of the next frame, however it was set.
   std::vector<bool> takeFocusChanges() override;
-  bool aimState(hxr::HandType hand, hxr::HandAimState& state) override;
 
   // The moving poses, as pure functions of seconds on the display clock (vendor axes).
   static hxr::Posef headPoseAt(double seconds);
@@ -167,5 +172,5 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::array<std::array<hxr::HandJointLocation, kMaxHandJoints>, 2> handBuffers_{};
   std::array<hxr::BodyTrackerRoleData, kMaxBodyRoles> bodyBuffer_{};
   std::vector<hxr::MotionTrackerEvent> trackerEvents_;
-  std::vector<bool> focusChanges_;
+  bool reportedFocus_ = true;
 };

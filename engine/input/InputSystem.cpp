@@ -75,10 +75,9 @@ void InputSystem::registerLayout(InputDeviceLayout layout) {
   auto& layouts = state().layouts;
   auto shared = std::make_shared<const InputDeviceLayout>(std::move(layout));
   auto it = std::find_if(layouts.begin(), layouts.end(), [&](const auto& l) { return l->name == shared->name; });
-  // Replaced in place keeps its age; devices made from the old one keep it alive through their link.
-  if (it != layouts.end()) {
-    layouts.erase(it);
-  }
+  // A replaced layout counts as the newest; devices made from the old one keep it alive through
+  // their link.
+  if (it != layouts.end()) layouts.erase(it);
   layouts.push_back(std::move(shared));
 }
 

@@ -33,15 +33,15 @@ void HeadsetHandDevice::finishSetup() {
   rightJoystick_ = &getControl<Vector2Control>("rightJoystick");
 }
 
-HeadsetHandDevice::State HeadsetHandDevice::ReadState() {
+HeadsetHandDevice::State HeadsetHandDevice::ReadState(AimQuery query) {
   // The record is cleared before each hand's query: a failed query leaves it as it was, and must
   // not hand one hand's pinch to the other.
   hxr::HandAimState aim{};
-  HXR_HandTracking::GetAimState(hxr::HandType::HandLeft, aim);
+  query(hxr::HandType::HandLeft, aim);
   const float leftStrength = aim.touchStrengthRay;
   const std::uint64_t leftStatus = aim.aimStatus;
   aim = hxr::HandAimState{};
-  HXR_HandTracking::GetAimState(hxr::HandType::HandRight, aim);
+  query(hxr::HandType::HandRight, aim);
   const float rightStrength = aim.touchStrengthRay;
   const std::uint64_t rightStatus = aim.aimStatus;
 
@@ -57,4 +57,6 @@ HeadsetHandDevice::State HeadsetHandDevice::ReadState() {
   return s;
 }
 
-void HeadsetHandDevice::onBeforeInputUpdate() { InputSystem::queueStateEvent(*this, ReadState()); }
+void HeadsetHandDevice::onBeforeInputUpdate() {
+  InputSystem::queueStateEvent(*this, ReadState(&HXR_HandTracking::GetAimState));
+}

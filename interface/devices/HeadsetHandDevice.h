@@ -3,6 +3,7 @@
 // buttons, pinch-strength axes and a joystick per hand, so that input bindings can treat a pinch
 // like a controller button. Before every input update it reads both hands and queues its state.
 #include "engine/input/InputDevice.h"
+#include "platform/HxrTrackingTypes.h"
 #include "interface/devices/HeadsetHandDeviceState.h"
 
 class HeadsetHandDevice : public engine::InputDevice, public engine::InputUpdateCallbackReceiver {
@@ -23,8 +24,10 @@ class HeadsetHandDevice : public engine::InputDevice, public engine::InputUpdate
   engine::Vector2Control* leftJoystick() const { return leftJoystick_; }
   engine::Vector2Control* rightJoystick() const { return rightJoystick_; }
 
-  // The state the next update would queue, from the vendor's aim state and the XR joysticks.
-  static State ReadState();
+  // The vendor's aim-state query (HXR_HandTracking::GetAimState unless a test puts another).
+  using AimQuery = bool (*)(hxr::HandType hand, hxr::HandAimState& state);
+  // The state the next update would queue, from the hands' aim states and the XR joysticks.
+  static State ReadState(AimQuery query);
 
   void onBeforeInputUpdate() override;
 

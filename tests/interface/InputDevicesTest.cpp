@@ -76,10 +76,8 @@ TEST_F(InputDevicesTest, TheHandRecordsFieldsSitAtTheirOffsetsAndDecodeIntoTheir
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(device->displayName(), "Headset Hand Device");
   EXPECT_EQ(device->stateFormat(), HeadsetHandDeviceState::kFormat);
-  sim.aimStates[0].aimStatus = hxr::AimComputed;
-  sim.aimStates[0].touchStrengthRay = 0.95f;
-  sim.aimStates[1].aimStatus = hxr::AimRayTouched;
-  sim.aimStates[1].touchStrengthRay = 0.25f;
+  sim.aims[0] = {hxr::AimComputed, 0.95f};
+  sim.aims[1] = {hxr::AimRayTouched, 0.25f};
   sim.pinnedFeatures[0]->at(0) = {0.125f, -0.375f, false};
   sim.pinnedFeatures[1]->at(0) = {-0.625f, 0.875f, false};
   frames(1);
@@ -149,12 +147,8 @@ TEST_F(InputDevicesTest, AimStatesBecomeConfirmPinchAndStrength) {
       {0, 0, 0, 0, false, false, false, false},                    // no hands
   };
   for (const auto& c : cases) {
-    sim.aimStates[0] = {};
-    sim.aimStates[0].aimStatus = c.leftStatus;
-    sim.aimStates[0].touchStrengthRay = c.leftStrength;
-    sim.aimStates[1] = {};
-    sim.aimStates[1].aimStatus = c.rightStatus;
-    sim.aimStates[1].touchStrengthRay = c.rightStrength;
+    sim.aims[0] = {c.leftStatus, c.leftStrength};
+    sim.aims[1] = {c.rightStatus, c.rightStrength};
     frames(1);
     EXPECT_EQ(hand.leftConfirm()->isPressed(), c.leftConfirm) << c.leftStrength;
     EXPECT_EQ(hand.leftPinch()->isPressed(), c.leftPinch);
@@ -165,18 +159,22 @@ TEST_F(InputDevicesTest, AimStatesBecomeConfirmPinchAndStrength) {
   }
 }
 
+// A vendor whose right-hand query fails and, as a failing call may, leaves the record as it was.
+bool leftPinchesRightFails(hxr::HandType hand, hxr::HandAimState& state) {
+  if (hand == hxr::HandType::HandRight) return false;
+  state.aimStatus = hxr::AimComputed | hxr::AimRayTouched;
+  state.touchStrengthRay = 1.0f;
+  return true;
+}
+
 TEST_F(InputDevicesTest, AFailedQueryOfOneHandDoesNotMirrorTheOther) {
-  scene().create("Support").addComponent<HandSupport>();
-  frames(1);
-  sim.setPinch(hxr::HandType::HandLeft, true, 1.0f);
-  sim.aimStateSucceeds[1] = false;
-  frames(1);
-  HeadsetHandDevice& hand = handDevice();
-  EXPECT_TRUE(hand.leftPinch()->isPressed());
-  EXPECT_TRUE(hand.leftConfirm()->isPressed());
-  EXPECT_FALSE(hand.rightPinch()->isPressed());
-  EXPECT_FALSE(hand.rightConfirm()->isPressed());
-  EXPECT_EQ(hand.rightPinchStrength()->readValue(), 0.0f);
+  const HeadsetHandDeviceState s = HeadsetHandDevice::ReadState(&leftPinchesRightFails);
+  EXPECT_TRUE(s.leftPinch);
+  EXPECT_TRUE(s.leftConfirm);
+  EXPECT_EQ(s.leftPinchStrength, 1.0f);
+  EXPECT_FALSE(s.rightPinch);
+  EXPECT_FALSE(s.rightConfirm);
+  EXPECT_EQ(s.rightPinchStrength, 0.0f);
 }
 
 TEST_F(InputDevicesTest, BindingsReadAPinchLikeAButton) {
@@ -187,11 +185,11 @@ TEST_F(InputDevicesTest, BindingsReadAPinchLikeAButton) {
   pinch.performed.addListener([&](InputAction&) { ++performed; });
   frames(1);
   EXPECT_EQ(pinch.controls().size(), 1u) << "the device added later is bound";
-  sim.setPinch(hxr::HandType::HandRight, true, 0.7f);
+  sim.aims[1] = {hxr::AimRayTouched, 0.7f};
   frames(1);
   EXPECT_TRUE(pinch.wasPressedThisFrame());
-  sim.setPinch(hxr::HandType::HandLeft, true, 0.7f);
-  sim.setPinch(hxr::HandType::HandRight, false, 0);
+  sim.aims[0] = {hxr::AimRayTouched, 0.7f};
+  sim.aims[1] = {0, 0.0f};
   frames(1);
   EXPECT_FALSE(pinch.isPressed()) << "the left hand's pinch is not the right's";
   EXPECT_EQ(performed, 1);

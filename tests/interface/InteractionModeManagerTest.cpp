@@ -113,7 +113,7 @@ TEST_F(InteractionModeManagerTest, SelectionFollowsEveryCombinationOfItsInputs) 
       HeadsetBackend::attachToFrameLoop(eng());
       sim.focus = c.focus;
       sim.activeInput = c.device;
-      sim.controllerConnectedFlags = {c.leftConnected, c.rightConnected};
+      sim.controllerConnected = {c.leftConnected, c.rightConnected};
       build(c.headHand, nearField);
       frames(2);
       EXPECT_EQ(actives(), c.expected) << "focus " << c.focus << " device " << static_cast<int>(c.device)
@@ -123,7 +123,7 @@ TEST_F(InteractionModeManagerTest, SelectionFollowsEveryCombinationOfItsInputs) 
 }
 
 TEST_F(InteractionModeManagerTest, DeviceChangesAndFocusLossOverFrames) {
-  sim.controllerConnectedFlags = {false, true};
+  sim.controllerConnected = {false, true};
   build();
   frames(1);
   EXPECT_EQ(actives(), "--R--|ab");
@@ -132,7 +132,7 @@ TEST_F(InteractionModeManagerTest, DeviceChangesAndFocusLossOverFrames) {
                              LogType::Info));
   EXPECT_TRUE(loggedContains("Manager (InteractionModeManager) UpdateInputDevice:True", LogType::Info));
 
-  sim.controllerConnectedFlags = {true, true};
+  sim.controllerConnected = {true, true};
   frames(1);
   EXPECT_EQ(actives(), "-LR--|ab") << "a connected controller is on within one frame";
 
@@ -140,7 +140,7 @@ TEST_F(InteractionModeManagerTest, DeviceChangesAndFocusLossOverFrames) {
   frames(1);
   EXPECT_EQ(actives(), "H----|ab");
   EXPECT_TRUE(loggedContains("Manager (InteractionModeManager)InputDeviceChange:HeadActive", LogType::Info));
-  sim.controllerConnectedFlags = {false, false};
+  sim.controllerConnected = {false, false};
   frames(3);
   EXPECT_EQ(actives(), "H----|ab") << "connections are not polled outside controller mode";
 
@@ -151,7 +151,7 @@ TEST_F(InteractionModeManagerTest, DeviceChangesAndFocusLossOverFrames) {
   sim.activeInput = ActiveInputDevice::ControllerActive;
   frames(1);
   EXPECT_EQ(actives(), "-----|--") << "back in controller mode the connections are read again";
-  sim.controllerConnectedFlags = {true, false};
+  sim.controllerConnected = {true, false};
   frames(1);
   EXPECT_EQ(actives(), "-L---|--");
 
@@ -165,11 +165,11 @@ TEST_F(InteractionModeManagerTest, DeviceChangesAndFocusLossOverFrames) {
   frames(1);
   EXPECT_EQ(actives(), "-L---|--");
 
-  // Through the simulated headset the events arrive at the start of the next frame.
-  sim.setFocus(false);
+  // A focus change on the simulated headset arrives as its event at the start of the next frame.
+  sim.focus = false;
   frames(1);
   EXPECT_EQ(actives(), "-----|--");
-  sim.setFocus(true);
+  sim.focus = true;
   frames(1);
   EXPECT_EQ(actives(), "-L---|--");
 }
