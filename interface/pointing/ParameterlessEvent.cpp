@@ -4,35 +4,33 @@
 
 using engine::Log;
 
-ParameterlessEvent::Id ParameterlessEvent::subscribe(
-    std::function<void()> handler) {
-  const Id id = nextId_.fetch_add(1);
+std::shared_ptr<const ParameterlessEvent::List> ParameterlessEvent::snapshot() const {
+  std::lock_guard lock(mutex_);
+  return list_;
+}
+
+ParameterlessEvent::Id ParameterlessEvent::subscribe(std::function<void()> handler) {
   auto entry = std::make_shared<const std::function<void()>>(std::move(handler));
-  std::shared_ptr<const List> old = list_.load();
-  std::shared_ptr<const List> next;
-  do {
-    auto copy = std::make_shared<List>(*old);
-    copy->emplace_back(id, entry);
-    next = std::move(copy);
-  } while (!list_.compare_exchange_weak(old, next));
+  std::lock_guard lock(mutex_);
+  auto next = std::make_shared<List>(*list_);
+  const Id id = nextId_++;
+  next->emplace_back(id, std::move(entry));
+  list_ = std::move(next);
   return id;
 }
 
 void ParameterlessEvent::unsubscribe(Id id) {
-  std::shared_ptr<const List> old = list_.load();
-  std::shared_ptr<const List> next;
-  do {
-    auto copy = std::make_shared<List>(*old);
-    std::erase_if(*copy, [id](const auto& e) { return e.first == id; });
-    next = std::move(copy);
-  } while (!list_.compare_exchange_weak(old, next));
+  std::lock_guard lock(mutex_);
+  auto next = std::make_shared<List>(*list_);
+  std::erase_if(*next, [id](const auto& e) { return e.first == id; });
+  list_ = std::move(next);
 }
 
-bool ParameterlessEvent::hasSubscribers() const { return !list_.load()->empty(); }
+bool ParameterlessEvent::hasSubscribers() const { return !snapshot()->empty(); }
 
 void ParameterlessEvent::raise() const {
-  const std::shared_ptr<const List> snapshot = list_.load();
-  for (const auto& [id, handler] : *snapshot) {
+  const std::shared_ptr<const List> list = snapshot();
+  for (const auto& [id, handler] : *list) {
     try {
       (*handler)();
     } catch (const std::exception& e) {
@@ -40,4 +38,3 @@ void ParameterlessEvent::raise() const {
     }
   }
 }
-

@@ -1,9 +1,11 @@
 #pragma once
-// An event without arguments whose subscriber list is swapped whole in one compare-and-swap, so
-// that subscribing and unsubscribing may happen on any thread while the main thread raises it.
-#include <atomic>
+// An event without arguments whose subscriber list is replaced whole on every change, so that
+// subscribing and unsubscribing are atomic and may happen on any thread while the main thread
+// raises it: a raise works on the list as it was when it began. The swap is guarded by a lock
+// (the standard library's atomic shared pointer is not understood by the thread sanitizer).
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -18,6 +20,9 @@ class ParameterlessEvent {
 
  private:
   using List = std::vector<std::pair<Id, std::shared_ptr<const std::function<void()>>>>;
-  std::atomic<std::shared_ptr<const List>> list_{std::make_shared<const List>()};
-  std::atomic<Id> nextId_{1};
+  std::shared_ptr<const List> snapshot() const;
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<const List> list_ = std::make_shared<const List>();
+  Id nextId_ = 1;
 };

@@ -47,6 +47,7 @@ class RenderTargetRaycastTest : public testing_support::EngineFixture, public ::
   }
 
   PointingScene s;
+  int hoverExits = 0;
 };
 
 TEST_P(RenderTargetRaycastTest, TheScreenCentreIsThePanelsCentrePixelAndEveryResultCarriesTheHitDistance) {
@@ -303,12 +304,12 @@ TEST_P(RenderTargetRaycastTest, ClickingThroughTheRayPressesTheButtonUnderIt) {
 TEST_P(RenderTargetRaycastTest, AClickThatSwitchesItsOwnRayOffEndsThatPointerSafely) {
   XRRayInteractor& other = PointingScene::addRay(scene(), "Other", {0, 1.5f, 0});
   s.button->onClick().addListener([this] { s.ray->object().setActive(false); });
-  int exited = 0;
-  s.ray->uiHoverExited.addListener([&](const UIHoverEventArgs&) { ++exited; });
+  // Counted in the fixture: the listener outlives this body (the ray's hover ends again at teardown).
+  s.ray->uiHoverExited.addListener([this](const UIHoverEventArgs&) { ++hoverExits; });
   s.ray->click();
   frames(3);
   EXPECT_EQ(s.clicks, 1);
-  EXPECT_EQ(exited, 1) << "its hover ends with it";
+  EXPECT_EQ(hoverExits, 1) << "its hover ends with it";
   EXPECT_EQ(s.module->eventData(*s.ray), nullptr);
   ASSERT_NE(s.module->eventData(other), nullptr);
   EXPECT_EQ(s.module->eventData(other)->pointerEnter.get(), s.front) << "the other pointer goes on";
