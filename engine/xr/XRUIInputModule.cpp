@@ -5,16 +5,29 @@
 #include "engine/canvas/BaseRaycaster.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/panels/Button.h"
+#include "engine/panels/Toggle.h"
 #include "engine/render/Camera.h"
 
 namespace engine {
 namespace {
 
-// The button a press on `target` reaches: the nearest one at or above it.
-Button* clickHandlerOf(SceneObject* target) {
-  for (SceneObject* o = target; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)
+// The control a click on `target` reaches: the nearest button or toggle at or above it.
+Selectable* clickHandlerOf(SceneObject* target) {
+  for (SceneObject* o = target; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr) {
     if (Button* b = o->getComponent<Button>()) return b;
+    if (Toggle* t = o->getComponent<Toggle>()) return t;
+  }
   return nullptr;
+}
+
+// A click as the user's own action: a button is pressed, a toggle switched over; both only when
+// they take user actions.
+void click(Selectable& control) {
+  if (auto* button = dynamic_cast<Button*>(&control)) {
+    button->press();
+  } else if (auto* toggle = dynamic_cast<Toggle*>(&control)) {
+    toggle->userSet(!toggle->isOn());
+  }
 }
 
 }  // namespace
@@ -128,8 +141,8 @@ void XRUIInputModule::processPointer(Pointer& p) {
   // Press and click.
   const bool select = p.model.select;
   if (select && !p.lastSelect) {
-    Button* button = clickHandlerOf(target);
-    data.pointerPress = button ? Ref<SceneObject>(&button->object()) : Ref<SceneObject>();
+    Selectable* control = clickHandlerOf(target);
+    data.pointerPress = control ? Ref<SceneObject>(&control->object()) : Ref<SceneObject>();
     data.pressPosition = data.position;
     data.pointerPressRaycast = data.pointerCurrentRaycast;
     BaseRaycaster* module = data.pointerCurrentRaycast.module;
@@ -141,8 +154,8 @@ void XRUIInputModule::processPointer(Pointer& p) {
     if (!data.dragging && (data.position - data.pressPosition).lengthSquared() >= threshold * threshold) data.dragging = true;
   } else if (!select && p.lastSelect) {
     SceneObject* pressed = data.pointerPress.get();
-    Button* over = clickHandlerOf(target);
-    if (pressed && data.eligibleForClick && over && &over->object() == pressed) over->press();
+    Selectable* over = clickHandlerOf(target);
+    if (pressed && data.eligibleForClick && over && &over->object() == pressed) click(*over);
     data.pointerPress.reset();
     data.pressEventCamera.reset();
     data.eligibleForClick = false;

@@ -2,7 +2,7 @@
 // The UI input module for tracked pointing devices: once per frame, for every enabled UI
 // interactor, it refreshes the interactor's model, asks every raycaster of the event system what
 // the interactor's ray meets, and turns the nearest result into panel events: hover entered and
-// exited on the interactor, and a click on a button pressed and released over it.
+// exited on the interactor, and a click on a button or toggle pressed and released over it.
 //
 // Each interactor keeps one event data and one model for its life, and the result list is reused,
 // so that a pass allocates nothing after warm-up (only listeners of raised events may).

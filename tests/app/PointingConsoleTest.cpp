@@ -10,6 +10,7 @@
 #include "app/SceneParts.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Text.h"
+#include "engine/panels/Toggle.h"
 #include "engine/physics/Collider.h"
 #include "engine/xr/XRRayInteractor.h"
 #include "interface/pointing/RayHitPoint.h"
@@ -35,6 +36,7 @@ class PointingConsoleTest : public testing_support::EngineFixture {
       scene().create("Label", &b).addComponent<Text>().setText(name);
       button.onClick().addListener([this, name] { pressed += name; pressed += ";"; });
     }
+    toggle = &scene().create("Hand", &panel).addComponent<Toggle>();
     SceneParts::buildPointing(scene(), AppOptions{});
     console = &scene().create("OperatorConsole").addComponent<OperatorConsole>();
     frames(2);
@@ -53,6 +55,7 @@ class PointingConsoleTest : public testing_support::EngineFixture {
   OperatorConsole* console = nullptr;
   std::ostringstream out, err;
   std::string pressed;
+  Toggle* toggle = nullptr;
 
  private:
   HeadsetBackend* previous_ = nullptr;
@@ -92,6 +95,12 @@ TEST_F(PointingConsoleTest, AClickThroughTheRightControllersRayPressesTheButtonI
   ASSERT_TRUE(run("click right"));
   frames(3);
   EXPECT_EQ(pressed, "Go;Go;Last;");
+  // A toggle is switched over by a click, as `set PATH` would.
+  ASSERT_TRUE(run("point right Canvas/Demo/Hand"));
+  frames(2);
+  ASSERT_TRUE(run("click right"));
+  frames(3);
+  EXPECT_TRUE(toggle->isOn());
 }
 
 TEST_F(PointingConsoleTest, InHandModeAPinchSelectsThroughTheHeadRay) {
