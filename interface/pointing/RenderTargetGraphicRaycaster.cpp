@@ -9,6 +9,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/xr/TrackedDeviceEventData.h"
 #include "engine/xr/XRRayInteractor.h"
@@ -80,6 +81,7 @@ void RenderTargetGraphicRaycaster::raycast(PointerEventData& eventData, std::vec
   }
   if (!overlay) Raycast(*canvas, camera, ray, results);
   SetNearestRaycast(eventData, resultAppendList, results);
+  DebugDraw::line(ray.origin, ray.at(interactor->maxRaycastDistance), Color::cyan());
   results.clear();
 }
 

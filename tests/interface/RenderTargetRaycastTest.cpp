@@ -10,6 +10,7 @@
 #include "engine/canvas/BaseInputModule.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/xr/TrackedDeviceEventData.h"
 #include "interface/pointing/XRUIHoverState.h"
 #include "tests/interface/PointingFixture.h"
@@ -72,6 +73,12 @@ TEST_P(RenderTargetRaycastTest, TheScreenCentreIsThePanelsCentrePixelAndEveryRes
   EXPECT_EQ(data.rayHitIndex, 1);
   EXPECT_EQ(data.pointerCurrentRaycast.gameObject.get(), s.front);
   EXPECT_NEAR(data.position.x, 960, 1e-2);
+  // The ray is drawn for the development view, in cyan, along its full length.
+  DebugDraw::Line line;
+  ASSERT_TRUE(DebugDraw::recent(0, line));
+  EXPECT_EQ(line.color, Color::cyan());
+  EXPECT_EQ(line.from, (Vector3{0, 1.5f, 0}));
+  EXPECT_NEAR(line.to.z, s.ray->maxRaycastDistance, 1e-4);
 }
 
 TEST_P(RenderTargetRaycastTest, TextureCoordinatesMapToPixelsOfThePanelCamerasImage) {
