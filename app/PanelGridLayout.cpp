@@ -1,5 +1,7 @@
 #include "app/PanelGridLayout.h"
 
+#include "app/PanelGridCell.h"
+
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/Graphic.h"
 #include "engine/canvas/PanelRect.h"
@@ -29,8 +31,12 @@ int PanelGridLayout::layOut() {
 void PanelGridLayout::visit(SceneObject& o, SceneObject* enclosing, int& placed) {
   SceneObject* inner = enclosing;
   if (isElement(o)) {
-    if (!o.getComponent<PanelRect>()) {
-      auto& rect = o.addComponent<PanelRect>();
+    auto* cell = o.getComponent<PanelGridCell>();
+    const bool cloned = cell && cell->placedFor.get() != &o;
+    if (!o.getComponent<PanelRect>() || cloned) {
+      auto& rect = o.getComponent<PanelRect>() ? *o.getComponent<PanelRect>() : o.addComponent<PanelRect>();
+      if (!cell) cell = &o.addComponent<PanelGridCell>();
+      cell->placedFor = Ref<SceneObject>(&o);
       if (enclosing) {
         const PanelRect* outer = enclosing->getComponent<PanelRect>();
         rect.size = outer ? outer->size * 0.8f : Vector2{80, 30};

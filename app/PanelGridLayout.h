@@ -3,7 +3,8 @@
 // point at them: every panel element under the canvas (a control, a text or an image) that has no
 // rectangle yet gets a cell of a grid over the whole image, in the order of the scene, and a graphic;
 // an element inside another one (a button's label) is drawn inside it, a little smaller. Elements
-// that come later (list rows cloned at run time) get the next free cells at the next layout.
+// that come later (list rows cloned at run time, which copy their template's place) get the next
+// free cells at the next layout; `point` lays out again before it aims.
 #include "engine/Scene.h"
 
 class PanelGridLayout : public engine::Component {

@@ -88,8 +88,7 @@ bool point(const std::vector<std::string>& words, std::ostream& out, std::ostrea
     return false;
   }
   // Panels built or cloned since the last layout get their place first.
-  if (!target->getComponent<PanelRect>())
-    if (auto* layout = target->getComponentInParent<PanelGridLayout>()) layout->layOut();
+  if (auto* layout = target->getComponentInParent<PanelGridLayout>()) layout->layOut();
   Vector3 aim;
   if (auto* rect = target->getComponent<PanelRect>()) {
     if (!shownOnScreen(*rect, aim)) aim = rect->worldCenter();

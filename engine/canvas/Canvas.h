@@ -23,6 +23,15 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 class Canvas : public Component {
   ENGINE_COMPONENT(Canvas)
  public:
+  Canvas() = default;
+  // A clone starts with no graphics: its own register as they are enabled under it.
+  Canvas(const Canvas& other)
+      : Component(other),
+        renderMode(other.renderMode),
+        worldCamera(other.worldCamera),
+        sortingLayerID(other.sortingLayerID),
+        sortingOrder(other.sortingOrder) {}
+
   RenderMode renderMode = RenderMode::WorldSpace;
   Ref<Camera> worldCamera;
   int sortingLayerID = 0;

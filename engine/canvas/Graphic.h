@@ -14,6 +14,10 @@ class Canvas;
 class Graphic : public Component {
   ENGINE_COMPONENT(Graphic)
  public:
+  Graphic() = default;
+  // A clone (a row made from a template) belongs to no canvas until it is enabled under one.
+  Graphic(const Graphic& other) : Component(other), raycastTarget(other.raycastTarget) {}
+
   bool raycastTarget = true;
 
   int depth() const { return depth_; }

@@ -12,7 +12,8 @@
 namespace engine {
 
 Canvas* GraphicRaycaster::canvas() const {
-  if (!canvas_) canvas_ = Ref<Canvas>(getComponent<Canvas>());
+  // A clone's copy of the cache names the original's canvas: looked up again then.
+  if (!canvas_ || &canvas_->object() != &object()) canvas_ = Ref<Canvas>(getComponent<Canvas>());
   return canvas_.get();
 }
 

@@ -12,7 +12,7 @@
 namespace engine {
 
 Canvas* TrackedDeviceGraphicRaycaster::canvas() const {
-  if (!canvas_) canvas_ = Ref<Canvas>(getComponent<Canvas>());
+  if (!canvas_ || &canvas_->object() != &object()) canvas_ = Ref<Canvas>(getComponent<Canvas>());
   return canvas_.get();
 }
 

@@ -37,7 +37,8 @@ bool byDepthHighestFirst(const RaycastResult& a, const RaycastResult& b) { retur
 }  // namespace
 
 Canvas* RenderTargetGraphicRaycaster::currentCanvas() {
-  if (!currentCanvas_) currentCanvas_ = Ref<Canvas>(getComponent<Canvas>());
+  // Cached after the first success; a clone's copy names the original's canvas and is looked up again.
+  if (!currentCanvas_ || &currentCanvas_->object() != &object()) currentCanvas_ = Ref<Canvas>(getComponent<Canvas>());
   return currentCanvas_.get();
 }
 

@@ -103,6 +103,24 @@ TEST_F(PointingConsoleTest, AClickThroughTheRightControllersRayPressesTheButtonI
   EXPECT_TRUE(toggle->isOn());
 }
 
+TEST_F(PointingConsoleTest, RowsClonedAfterTheLayoutGetCellsOfTheirOwn) {
+  SceneObject& templateRow = *scene().find("Canvas/Demo/Go");
+  SceneObject& row = scene().instantiate(templateRow, templateRow.transform().parent() ? &templateRow.transform().parent()->object() : nullptr);
+  row.setName("Row2");
+  row.getComponent<Button>()->onClick().addListener([this] { pressed += "Row2;"; });
+  frames(1);
+  ASSERT_TRUE(run("point right Canvas/Demo/Row2"));
+  frames(2);
+  ASSERT_TRUE(run("click right"));
+  frames(3);
+  EXPECT_EQ(pressed, "Row2;") << "the clone, not the template under it";
+  ASSERT_TRUE(run("point right Canvas/Demo/Go"));
+  frames(2);
+  ASSERT_TRUE(run("click right"));
+  frames(3);
+  EXPECT_EQ(pressed, "Row2;Go;");
+}
+
 TEST_F(PointingConsoleTest, InHandModeAPinchSelectsThroughTheHeadRay) {
   sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
   frames(2);

@@ -225,6 +225,18 @@ TEST_F(PhysicsRaycastTest, CanvasesNumberTheirGraphicsInDrawingOrderAndRectangle
   EXPECT_EQ(a.getComponent<Graphic>()->depth(), -1);
   EXPECT_EQ(a1.getComponent<Graphic>()->depth(), -1);
 
+  // A clone of the panel (or of one element) holds its own graphics, and the original keeps its.
+  SceneObject& copy = scene().instantiate(root, nullptr);
+  auto* copyCanvas = copy.getComponent<Canvas>();
+  ASSERT_NE(copyCanvas, nullptr);
+  EXPECT_EQ(copyCanvas->graphics().size(), 3u);
+  for (Graphic* g : copyCanvas->graphics()) EXPECT_EQ(&g->object().scene(), &scene());
+  for (Graphic* g : copyCanvas->graphics()) EXPECT_EQ(g->canvas(), copyCanvas);
+  EXPECT_EQ(canvas.graphics().size(), 3u);
+  for (Graphic* g : canvas.graphics()) EXPECT_EQ(g->canvas(), &canvas);
+  scene().destroy(copy);
+  frames(1);
+
   // A rectangle 1 m ahead of a camera, seen through it.
   SceneObject& camObj = scene().create("Cam");
   auto& cam = camObj.addComponent<Camera>();
