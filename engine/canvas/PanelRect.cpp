@@ -5,11 +5,19 @@
 namespace engine {
 
 PanelRect::Frame PanelRect::frame() const {
+  // Position, rotation and scale in one walk up the parents (the transform's own getters walk the
+  // chain once each); a panel refreshes every graphic's frame once per frame.
   const Transform& t = transform();
-  const Quaternion r = t.rotation();
-  const Vector3 s = t.lossyScale();
+  Vector3 p = t.localPosition();
+  Quaternion r = t.localRotation();
+  Vector3 s = t.localScale();
+  for (const Transform* a = t.parent(); a; a = a->parent()) {
+    p = a->localPosition() + a->localRotation() * Vector3::scale(a->localScale(), p);
+    r = a->localRotation() * r;
+    s = Vector3::scale(a->localScale(), s);
+  }
   Frame f;
-  f.origin = t.position();
+  f.origin = p;
   f.axisX = r * Vector3{s.x, 0, 0};
   f.axisY = r * Vector3{0, s.y, 0};
   f.normal = (r * Vector3{0, 0, 1}).normalized();
