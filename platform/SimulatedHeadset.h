@@ -189,6 +189,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   int motionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location, bool& isValidPose) override;
   int eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) override;
   bool combinedEyeGaze(engine::Vector3& direction) override;
+  bool isControllerConnected(hxr::ControllerDevice controller) override;
+  // A change of `focus` since the last call is reported as one focus event, raised at the start
+  // of the next frame, however it was set.
+  std::vector<bool> takeFocusChanges() override;
 
   // The moving poses, as pure functions of seconds on the display clock (vendor axes).
   static hxr::Posef headPoseAt(double seconds);
@@ -220,4 +224,5 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::array<std::array<hxr::HandJointLocation, kMaxHandJoints>, 2> handBuffers_{};
   std::array<hxr::BodyTrackerRoleData, kMaxBodyRoles> bodyBuffer_{};
   std::vector<hxr::MotionTrackerEvent> trackerEvents_;
+  bool reportedFocus_ = true;
 };
