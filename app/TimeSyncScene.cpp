@@ -51,6 +51,7 @@ Client& addClient(Scene& scene, SceneObject& root, SceneObject& panels) {
   auto& panel = panelObject.addComponent<TimeSyncPanel>();
   panel.text = &scene.create("Status", &panelObject).addComponent<Text>();
   panel.describe = [&client] { return TimeSyncConsole::describe(client); };
+  panel.live = [&client] { return client.object().activeInHierarchy(); };
   return client;
 }
 

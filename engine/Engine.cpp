@@ -66,7 +66,10 @@ void Engine::step(double unscaledDelta) {
   advanceTime(unscaledDelta);
   runPostedWork();
   HttpRequest::pumpAll();
-  for (auto& source : std::vector<std::function<void()>>(eventSources_)) {
+  // A source may add another; the frame works on a copy kept between frames, so it allocates
+  // nothing once it has seen every source.
+  eventSourcesNow_.assign(eventSources_.begin(), eventSources_.end());
+  for (auto& source : eventSourcesNow_) {
     try {
       source();
     } catch (const std::exception& e) {
@@ -241,12 +244,14 @@ bool Engine::isInvoking(const Component& owner, std::string_view operation) cons
 }
 
 void Engine::runDelayedCalls() {
-  // Calls made by a delayed call wait for a later frame, so take the due ones out first.
-  std::vector<DelayedCall> due;
+  // Calls made by a delayed call wait for a later frame, so take the due ones out first (into a
+  // buffer kept between frames).
+  std::vector<DelayedCall>& due = dueCalls_;
+  due.clear();
   for (auto& call : delayedCalls_) {
     if (!call.owner || call.scheduledFrame >= time_.frameCount) continue;
     if (time_.gameTime + kTimeSlack >= call.due) {
-      due.push_back(call);
+      due.push_back(std::move(call));
       call.owner.reset();
     }
   }

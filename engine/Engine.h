@@ -101,8 +101,10 @@ class Engine {
   TimeState time_;
   double fixedAccumulator_ = 0.0;
   std::vector<std::function<void()>> eventSources_;
+  std::vector<std::function<void()>> eventSourcesNow_;
   std::vector<RunningRoutine> routines_;
   std::vector<DelayedCall> delayedCalls_;
+  std::vector<DelayedCall> dueCalls_;
   std::uint64_t nextRoutineId_ = 1;
   bool quitRequested_ = false;
   bool shutDown_ = false;

@@ -1,6 +1,8 @@
 #include "interface/ShowFPS.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -72,11 +74,15 @@ void ShowFPS::onFrame() {
 }
 
 void ShowFPS::UpdateText() {
-  std::string text = fmt::format("FPS: {:.1f}", currentFPS);
-  if (showAverage && fpsHistoryCount > 0) text += fmt::format(" (Avg: {:.1f})", averageFPS);
-  text += BandSuffix(currentFPS);
+  // Formatted on the stack and set only when it changed: the figures move twice a second, the text
+  // is written every frame.
+  char buffer[96];
+  const auto written = showAverage && fpsHistoryCount > 0
+                           ? fmt::format_to_n(buffer, sizeof buffer, "FPS: {:.1f} (Avg: {:.1f}){}", currentFPS, averageFPS, BandSuffix(currentFPS))
+                           : fmt::format_to_n(buffer, sizeof buffer, "FPS: {:.1f}{}", currentFPS, BandSuffix(currentFPS));
+  const std::string_view text(buffer, std::min(written.size, sizeof buffer));
   currentTextColor = BandColor(currentFPS);
-  fpsText->setText(std::move(text));
+  if (fpsText->text() != text) fpsText->setText(std::string(text));
 }
 
 const char* ShowFPS::BandSuffix(float fps) {

@@ -89,6 +89,8 @@ void SpeechService::StopAsr() {
 
 void SpeechService::PumpMessages() {
   ServiceState& s = state();
+  // Most frames have nothing to deliver, and an empty deque still allocates its map.
+  if (s.pending.empty()) return;
   // A callback may script more speech; that waits for the next pump.
   std::deque<std::variant<AsrResult, SpeechError>> batch;
   batch.swap(s.pending);

@@ -1,0 +1,171 @@
+// Heap allocations per frame of the whole application: the app's own scene (built by the same
+// assembly as the program), frames stepped at 60 Hz, every operator new on the main thread counted
+// while a frame runs. Three phases: idle, streaming to a UDP receiver on loopback, and recording
+// (tracking file, video, audio) while streaming. Warm-up frames come first in each phase, so what
+// is counted is the steady state.
+//
+// Arguments: `--frames N` per phase (default 600), `--trace` (see below). Other arguments are
+// ignored.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "app/AppOptions.h"
+#include "app/SceneAssembly.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/panels/Button.h"
+#include "tracking/UDPJsonSender.h"
+
+namespace {
+
+std::atomic<long> counted{0};
+thread_local bool counting = false;
+// `--trace`: the call stack of every counted allocation of one frame goes to standard error (as
+// BINARY(+OFFSET); `addr2line -f -C -e BINARY OFFSET` names a frame).
+bool tracing = false;
+
+void trace() {
+  counting = false;
+  void* frames[24];
+  const int n = backtrace(frames, 24);
+  std::fprintf(stderr, "allocation:\n");
+  backtrace_symbols_fd(frames + 1, n - 1, STDERR_FILENO);
+  counting = true;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) {
+    counted.fetch_add(1, std::memory_order_relaxed);
+    if (tracing) trace();
+  }
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) counted.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A UDP receiver on loopback that drains what arrives, so the sender's socket never fills.
+class Receiver {
+ public:
+  Receiver() {
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length);
+    port_ = ntohs(at.sin_port);
+    timeval wait{0, 100'000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    thread_ = std::thread([this] {
+      char buffer[65536];
+      while (!stop_) {
+        if (recv(fd_, buffer, sizeof buffer, 0) > 0) ++received_;
+      }
+    });
+  }
+  ~Receiver() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  int port() const { return port_; }
+  long received() const { return received_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> received_{0};
+  std::thread thread_;
+};
+
+// Frames paced at 60 Hz of real time, as the app runs them, so that work done every so many
+// seconds (panel refreshes, statistics) is counted at its real share.
+double perFrame(engine::Engine& eng, int frames) {
+  using Clock = std::chrono::steady_clock;
+  eng.stepFrames(120, 1.0 / 60.0);  // warm-up
+  if (tracing) frames = 1;
+  counted = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < frames; ++i) {
+    counting = true;
+    eng.stepFrames(1, 1.0 / 60.0);
+    counting = false;
+    std::this_thread::sleep_until(start + std::chrono::microseconds(16'667) * (i + 1));
+  }
+  return static_cast<double>(counted.load()) / frames;
+}
+
+bool press(engine::Engine& eng, const char* path) {
+  engine::SceneObject* o = eng.scene().find(path);
+  auto* button = o != nullptr ? o->getComponent<engine::Button>() : nullptr;
+  std::string why;
+  return button != nullptr && button->press(&why);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 600;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--trace") == 0) tracing = true;
+  const auto dir = std::filesystem::temp_directory_path() / ("hc-alloc-bench-" + std::to_string(getpid()));
+  engine::Paths::setDataFolder(dir / "data");
+  engine::Paths::setStorageRoot(dir / "sdcard");
+  engine::Paths::setAssetsFolder(dir / "assets");
+  std::filesystem::create_directories(dir / "data");
+  engine::Log::setConsoleEnabled(false);
+  Receiver receiver;
+  double idle = 0, streaming = 0, recording = 0;
+  {
+    engine::Engine eng;
+    AppOptions options;
+    options.readStdin = false;
+    SceneAssembly::build(eng.scene(), options);
+    idle = perFrame(eng, frames);
+    UDPJsonSender::Ins->pcIP = "127.0.0.1";
+    UDPJsonSender::Ins->port = receiver.port();
+    UDPJsonSender::Ins->StartSend();
+    streaming = perFrame(eng, frames);
+    const bool started = press(eng, "Canvas/Collect/StartCollect") && press(eng, "Canvas/Collect/StartVideo");
+    recording = started ? perFrame(eng, frames) : -1;
+    press(eng, "Canvas/Collect/StopRecord");
+    eng.stepFrames(10, 1.0 / 60.0);
+  }
+  std::printf("heap allocations per frame on the main thread (%d frames a phase)\n", frames);
+  std::printf("| phase | allocations per frame |\n|---|---|\n");
+  std::printf("| idle | %.2f |\n| streaming | %.2f |\n| recording while streaming | %.2f |\n", idle, streaming, recording);
+  std::printf("datagrams received: %ld\n", receiver.received());
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return 0;
+}
