@@ -14,6 +14,7 @@
 #include "platform/Microphone.h"
 #include "platform/RuntimePermissions.h"
 #include "storage/FTPManager.h"
+#include "tracking/RecordRGBMP4.h"
 
 HeadsetAudioRecorder* HeadsetAudioRecorder::Ins = nullptr;
 
@@ -74,6 +75,12 @@ void HeadsetAudioRecorder::StartRecording() {
   if (!descriptor || descriptor->FolderPath.empty() ||
       !std::filesystem::is_directory(engine::Paths::onStorage(descriptor->FolderPath))) {
     engine::Log::warning("[HeadsetAudioRecorder] No recording folder yet: start a recording before the audio");
+    return;
+  }
+  // The folder of a closed recording keeps its audio: a new take would replace it.
+  if (RecordRGBMP4::Ins && !RecordRGBMP4::Ins->isRecordingTracking()) {
+    engine::Log::warning(fmt::format("[HeadsetAudioRecorder] The recording {} is closed: its audio cannot be started again",
+                                     descriptor->FolderPath));
     return;
   }
   fileName = "AudioRecord_" + descriptor->TimeFolder + ".wav";

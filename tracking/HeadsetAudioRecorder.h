@@ -3,7 +3,7 @@
 // 16-bit, mono, 44100 Hz, 44-byte header) into the current recording's folder, named after the
 // recording's start time. The sound goes into a looping capture of MaxRecordTime seconds; the file
 // is written at the stop. A recording longer than the ring keeps its last MaxRecordTime seconds, in
-// order.
+// order. Once the recorder has closed the recording, its audio is not started again.
 //
 // Main thread only. The start does not block: the wait for the first samples is polled once per
 // frame, for at most 10 s.

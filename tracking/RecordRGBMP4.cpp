@@ -337,6 +337,13 @@ void RecordRGBMP4::StartRecord() {
     engine::Log::error("[RecordRGBMP4] No recording folder yet: start a recording before the video");
     return;
   }
+  // A closed recording keeps its files: a new take would replace its video under the same name,
+  // while its row and tracking file still describe the first one.
+  if (!isRecordingTracking()) {
+    engine::Log::warning(fmt::format("[RecordRGBMP4] The recording {} is closed: its video cannot be started again",
+                                     descriptor->FolderPath));
+    return;
+  }
   CopyFile(kCameraParamsFile, descriptor->FolderPath + "camera_params.json");
   if (EnterpriseAPI_RGB* rgb = camera())
     rgb->StartWrite();
