@@ -4,8 +4,6 @@
 #include <cstring>
 #include <exception>
 
-#include <opencv2/imgproc.hpp>
-
 #include "engine/Log.h"
 
 OpenCVRecorder::OpenCVRecorder(int width, int height, int fps, std::string path)
@@ -15,8 +13,6 @@ OpenCVRecorder::OpenCVRecorder(int width, int height, int fps, std::string path)
     std::lock_guard lock(buffersMutex_);
     for (int i = 0; i < kPoolBuffers; ++i) _bufferPool.push_back(allocateBuffer());
   }
-  // The RGBA matrix is only a view of the buffer being written; the BGR one is allocated once.
-  if (_frameSize > 0) _bgrMat.create(_height, _width, CV_8UC3);
   StartRecording();
 }
 
@@ -31,12 +27,14 @@ OpenCVRecorder::Buffer OpenCVRecorder::allocateBuffer() {
 }
 
 void OpenCVRecorder::StartRecording() {
-  const int fourcc = cv::VideoWriter::fourcc('H', '2', '6', '4');
   bool opened = false;
   try {
-    opened = !_savePath.empty() && _frameSize > 0 &&
-             _writer.open(_savePath, cv::CAP_FFMPEG, fourcc, _fps, cv::Size(_width, _height), true);
-  } catch (const std::exception&) {
+    if (!_savePath.empty() && _frameSize > 0) {
+      _writer = std::make_unique<FragmentedMp4Writer>(_savePath, _width, _height, _fps);
+      opened = true;
+    }
+  } catch (const std::exception& e) {
+    engine::Log::warning(std::string("[OpenCV] ") + e.what());
     opened = false;
   }
   if (!opened) {
@@ -105,10 +103,8 @@ void OpenCVRecorder::WriteLoop() {
       continue;
     }
     try {
-      // The matrix borrows the pooled buffer for the conversion; nothing is copied twice.
-      _rgbaMat = cv::Mat(_height, _width, CV_8UC4, buffer.get());
-      cv::cvtColor(_rgbaMat, _bgrMat, cv::COLOR_RGBA2BGR);
-      _writer.write(_bgrMat);
+      // The encoder converts straight from the pooled buffer; nothing is copied twice.
+      _writer->write(buffer.get());
       framesWritten_.fetch_add(1);
     } catch (const std::exception& e) {
       engine::Log::error(std::string("[OpenCV] Write error: ") + e.what());
@@ -123,9 +119,14 @@ void OpenCVRecorder::Release() {
   // Every queued frame is written before the file is finalised, held or not.
   ResumeWriting();
   if (_writeThread.joinable()) _writeThread.join();
-  if (_writer.isOpened()) _writer.release();
-  _rgbaMat.release();
-  _bgrMat.release();
+  if (_writer) {
+    try {
+      _writer->finish();
+    } catch (const std::exception& e) {
+      engine::Log::error(std::string("[OpenCV] Write error: ") + e.what());
+    }
+    _writer.reset();
+  }
   {
     // The file is final; the buffers go now rather than with the writer object, so a stopped
     // recording holds no frame pool while the next one builds its own.

@@ -1,7 +1,9 @@
 #pragma once
 // Writes one recording's colour-camera video: RGBA frames from the camera service's thread are
-// copied into pooled buffers and queued; a write thread of its own converts them to BGR and
-// encodes them as H.264 ("H264") into an MP4 file with OpenCV's video writer (FFmpeg back end).
+// copied into pooled buffers and queued; a write thread of its own encodes them as H.264 into an
+// MP4 file. The file is a fragmented MP4 (FragmentedMp4Writer), so that a crash or a kill during
+// the recording leaves a playable video missing at most its last second or so: OpenCV's video
+// writer cannot be asked for that form, so the file is written with FFmpeg's libraries directly.
 //
 // Construct (which opens the file and starts the thread), EnqueueFrame any number of times from
 // one producer thread, then Release from the owner's thread. At most 30 frames are in flight: a
@@ -19,8 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
+#include "tracking/FragmentedMp4Writer.h"
 
 class OpenCVRecorder {
  public:
@@ -61,9 +62,8 @@ class OpenCVRecorder {
   int _height;
   int _fps;
   std::string _savePath;
-  cv::VideoWriter _writer;
-  cv::Mat _bgrMat;
-  cv::Mat _rgbaMat;
+  // Used by the write thread alone while it runs, by the owner's thread before and after.
+  std::unique_ptr<FragmentedMp4Writer> _writer;
   std::thread _writeThread;
   std::atomic<bool> _isRecording{false};
   // The queue and the pool are shared by the camera thread and the write thread; one short lock

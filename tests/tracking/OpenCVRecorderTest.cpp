@@ -111,6 +111,30 @@ TEST_F(OpenCVRecorderThreaded, AFloodDropsFramesButKeepsTheRestInOrder) {
   }
 }
 
+TEST_F(OpenCVRecorderThreaded, TheFileBeingWrittenAlreadyPlaysAllButItsLastTwoSeconds) {
+  // What a kill would leave: the file as it is while the writer still runs. Every frame the
+  // encoder has taken is at most two seconds (60 frames) from being readable in the file.
+  constexpr int w = 320, h = 240, n = 150;
+  const std::string path = (temp_ / "growing.mp4").string();
+  std::vector<std::vector<std::uint8_t>> frames(n, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4));
+  for (int i = 0; i < n; ++i) CameraTestPattern::draw(frames[i].data(), w, h, static_cast<std::uint64_t>(i));
+  OpenCVRecorder writer(w, h, 30, path);
+  feedPaced(writer, frames);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (writer.framesWritten() < static_cast<std::size_t>(n) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(writer.framesWritten(), static_cast<std::size_t>(n));
+
+  const Video growing = readVideo(path);
+  ASSERT_GE(growing.frames.size(), static_cast<std::size_t>(n - 60));
+  for (std::size_t i = 0; i < growing.frames.size(); ++i) {
+    const cv::Mat& f = growing.frames[i];
+    ASSERT_EQ(CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step), std::optional<std::uint32_t>(static_cast<std::uint32_t>(i)));
+  }
+  writer.Release();
+  EXPECT_EQ(readVideo(path).frames.size(), static_cast<std::size_t>(n));
+}
+
 TEST_F(OpenCVRecorderThreaded, ReleaseWritesEveryQueuedFrameEvenWhileHeld) {
   constexpr int w = 64, h = 48;
   const std::string path = (temp_ / "held.mp4").string();
