@@ -75,6 +75,8 @@ FragmentedMp4Writer::FragmentedMp4Writer(const std::string& path, int width, int
   if (m.format->oformat->flags & AVFMT_GLOBALHEADER) m.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   av_opt_set(m.codec->priv_data, "crf", "23", 0);
   av_opt_set_int(m.codec->priv_data, "rc-lookahead", fps / 3 > 0 ? fps / 3 : 1, 0);
+  // Only the encoder's errors reach the log: its statistics at every finish are no news.
+  av_opt_set(m.codec->priv_data, "x264-params", "log=0", 0);
   check(avcodec_open2(m.codec, encoder, nullptr), "FragmentedMp4Writer: cannot open the encoder");
 
   m.stream = avformat_new_stream(m.format, nullptr);

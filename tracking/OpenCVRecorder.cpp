@@ -1,6 +1,5 @@
 #include "tracking/OpenCVRecorder.h"
 
-#include <chrono>
 #include <cstring>
 #include <exception>
 
@@ -17,38 +16,46 @@ OpenCVRecorder::OpenCVRecorder(int width, int height, int fps, std::string path)
 }
 
 OpenCVRecorder::~OpenCVRecorder() {
-  _isRecording.store(false, std::memory_order_release);
+  _acceptingFrames.store(false, std::memory_order_release);
+  ResumeWriting();
   if (_writeThread.joinable()) _writeThread.join();
 }
 
 OpenCVRecorder::Buffer OpenCVRecorder::allocateBuffer() {
   buffersAllocated_.fetch_add(1);
-  return Buffer(new std::uint8_t[_frameSize]());
+  // Not cleared: every frame is copied over a whole buffer before it is read, and the pages are
+  // then touched on the camera's thread rather than the owner's.
+  return Buffer(new std::uint8_t[_frameSize > 0 ? _frameSize : 1]);
 }
 
 void OpenCVRecorder::StartRecording() {
-  bool opened = false;
-  try {
-    if (!_savePath.empty() && _frameSize > 0) {
-      _writer = std::make_unique<FragmentedMp4Writer>(_savePath, _width, _height, _fps);
-      opened = true;
-    }
-  } catch (const std::exception& e) {
-    engine::Log::warning(std::string("[OpenCV] ") + e.what());
-    opened = false;
-  }
-  if (!opened) {
+  if (_writeThread.joinable()) return;
+  if (_savePath.empty() || _frameSize == 0) {
     engine::Log::error("[OpenCV] Failed to open VideoWriter at " + _savePath +
                        ". Try changing extension to .avi or codec to MJPG.");
     return;
   }
+  // Frames are queued from now on, while the write thread opens the file.
   _isRecording.store(true, std::memory_order_release);
+  _acceptingFrames.store(true, std::memory_order_release);
   _writeThread = std::thread(&OpenCVRecorder::WriteLoop, this);
+}
+
+bool OpenCVRecorder::OpenFile() {
+  try {
+    _writer = std::make_unique<FragmentedMp4Writer>(_savePath, _width, _height, _fps, kEncoderThreads);
+  } catch (const std::exception& e) {
+    engine::Log::warning(std::string("[OpenCV] ") + e.what());
+    engine::Log::error("[OpenCV] Failed to open VideoWriter at " + _savePath +
+                       ". Try changing extension to .avi or codec to MJPG.");
+    return false;
+  }
   engine::Log::error("[OpenCV] Recording started: " + _savePath);
+  return true;
 }
 
 void OpenCVRecorder::EnqueueFrame(std::span<const std::uint8_t> rawData) {
-  if (!_isRecording.load(std::memory_order_acquire)) return;
+  if (!_acceptingFrames.load(std::memory_order_acquire)) return;
   // A short frame would be read past its end; it is not a frame of this video.
   if (rawData.size() < _frameSize) {
     framesDropped_.fetch_add(1);
@@ -57,7 +64,7 @@ void OpenCVRecorder::EnqueueFrame(std::span<const std::uint8_t> rawData) {
   Buffer buffer;
   {
     std::lock_guard lock(buffersMutex_);
-    if (!_isRecording.load(std::memory_order_acquire)) return;
+    if (!_acceptingFrames.load(std::memory_order_acquire)) return;
     if (!_bufferPool.empty()) {
       buffer = std::move(_bufferPool.back());
       _bufferPool.pop_back();
@@ -68,8 +75,11 @@ void OpenCVRecorder::EnqueueFrame(std::span<const std::uint8_t> rawData) {
   }
   if (!buffer) buffer = allocateBuffer();
   std::memcpy(buffer.get(), rawData.data(), _frameSize);
-  std::lock_guard lock(buffersMutex_);
-  _frameQueue.push_back(std::move(buffer));
+  {
+    std::lock_guard lock(buffersMutex_);
+    _frameQueue.push_back(std::move(buffer));
+  }
+  holdChanged_.notify_all();
 }
 
 void OpenCVRecorder::HoldWriting() {
@@ -86,21 +96,26 @@ void OpenCVRecorder::ResumeWriting() {
 }
 
 void OpenCVRecorder::WriteLoop() {
+  if (!OpenFile()) {
+    _acceptingFrames.store(false, std::memory_order_release);
+    {
+      std::lock_guard lock(buffersMutex_);
+      _frameQueue.clear();
+      _bufferPool.clear();
+    }
+    _isRecording.store(false, std::memory_order_release);
+    return;
+  }
   while (true) {
     Buffer buffer;
     {
       std::unique_lock lock(buffersMutex_);
-      holdChanged_.wait(lock, [this] { return !writingHeld_; });
-      if (!_frameQueue.empty()) {
-        buffer = std::move(_frameQueue.front());
-        _frameQueue.pop_front();
-      } else if (!_isRecording.load(std::memory_order_acquire)) {
-        return;
-      }
-    }
-    if (!buffer) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
+      holdChanged_.wait(lock, [this] {
+        return !writingHeld_ && (!_frameQueue.empty() || !_acceptingFrames.load(std::memory_order_acquire));
+      });
+      if (_frameQueue.empty()) break;  // released, and every queued frame is written
+      buffer = std::move(_frameQueue.front());
+      _frameQueue.pop_front();
     }
     try {
       // The encoder converts straight from the pooled buffer; nothing is copied twice.
@@ -112,21 +127,16 @@ void OpenCVRecorder::WriteLoop() {
     std::lock_guard lock(buffersMutex_);
     _bufferPool.push_back(std::move(buffer));
   }
+  FinishFile();
 }
 
-void OpenCVRecorder::Release() {
-  _isRecording.store(false, std::memory_order_release);
-  // Every queued frame is written before the file is finalised, held or not.
-  ResumeWriting();
-  if (_writeThread.joinable()) _writeThread.join();
-  if (_writer) {
-    try {
-      _writer->finish();
-    } catch (const std::exception& e) {
-      engine::Log::error(std::string("[OpenCV] Write error: ") + e.what());
-    }
-    _writer.reset();
+void OpenCVRecorder::FinishFile() {
+  try {
+    _writer->finish();
+  } catch (const std::exception& e) {
+    engine::Log::error(std::string("[OpenCV] Write error: ") + e.what());
   }
+  _writer.reset();
   {
     // The file is final; the buffers go now rather than with the writer object, so a stopped
     // recording holds no frame pool while the next one builds its own.
@@ -135,4 +145,24 @@ void OpenCVRecorder::Release() {
     _frameQueue.clear();
   }
   engine::Log::info("[OpenCV] Recording stopped and saved.");
+  savedReported_.store(true, std::memory_order_release);
+  _isRecording.store(false, std::memory_order_release);
+}
+
+void OpenCVRecorder::ReleaseWithoutWaiting() {
+  _acceptingFrames.store(false, std::memory_order_release);
+  // Every queued frame is written before the file is finalised, held or not.
+  ResumeWriting();
+}
+
+void OpenCVRecorder::Release() {
+  ReleaseWithoutWaiting();
+  if (_writeThread.joinable()) _writeThread.join();
+  {
+    std::lock_guard lock(buffersMutex_);
+    _bufferPool.clear();
+    _frameQueue.clear();
+  }
+  // The write thread has said so for the file it saved; every other call says it here.
+  if (!savedReported_.exchange(false)) engine::Log::info("[OpenCV] Recording stopped and saved.");
 }

@@ -32,6 +32,7 @@ TEST_F(RecordClosedEndToEndThreaded, AClosedRecordingsVideoAndAudioCannotBeStart
   console("press Canvas/Audio/StopAndSave");
   console("press Canvas/Collect/StopRecord");
   frames(2);
+  waitUntilVideoSaved();
 
   const FTPManager& descriptor = *FTPManager::ins;
   const fs::path folder = dir / "sdcard" / descriptor.FolderPath.substr(std::string("/sdcard/").size());
@@ -53,6 +54,7 @@ TEST_F(RecordClosedEndToEndThreaded, AClosedRecordingsVideoAndAudioCannotBeStart
   console("press Canvas/Audio/StopAndSave");
   console("press Canvas/Collect/StopRecord");
   frames(2);
+  waitUntilVideoSaved();
 
   EXPECT_TRUE(logged("is closed: its video cannot be started again"));
   EXPECT_TRUE(logged("is closed: its audio cannot be started again"));

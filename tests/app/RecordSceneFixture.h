@@ -80,6 +80,16 @@ class RecordSceneFixture : public ::testing::Test {
     ASSERT_TRUE(service->isDelivering());
   }
 
+  // The video writer finishes its file on its own thread after the recording's stop.
+  void waitUntilVideoSaved() {
+    const auto writer = EnterpriseAPI_RGB::Ins ? EnterpriseAPI_RGB::Ins->videoWriter() : nullptr;
+    ASSERT_NE(writer, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (writer->isRecording() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(writer->isRecording());
+  }
+
   void quit() {
     if (!engine_) return;
     engine_->shutdown();
