@@ -1,8 +1,10 @@
 #include "tracking/FragmentedMp4Writer.h"
 
+#include <mutex>
 #include <stdexcept>
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
@@ -53,6 +55,12 @@ FragmentedMp4Writer::FragmentedMp4Writer(const std::string& path, int width, int
     : impl_(std::make_unique<Impl>()) {
   if (path.empty() || width <= 0 || height <= 0 || fps <= 0 || width % 2 != 0 || height % 2 != 0)
     throw std::runtime_error("FragmentedMp4Writer: no path, or a size or rate the encoder cannot take");
+  // FFmpeg's libraries print their notes (the encoder's settings at every open) on standard error
+  // unless told otherwise; as OpenCV's writer did, only warnings and errors stay.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
+  });
   Impl& m = *impl_;
   m.width = width;
   m.height = height;

@@ -2,6 +2,9 @@
 // across a wrap, and the start and stop paths, with the microphone stand-in on the engine's clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -73,6 +76,8 @@ class HeadsetAudioRecorderTest : public testing_support::EngineFixture {
     frames(1);
     ASSERT_TRUE(recorder->isRecording);
   }
+
+  std::shared_ptr<AudioClip> recordingClip() const { return recorder->recordingClip; }
 
   FTPManager* descriptor = nullptr;
   HeadsetAudioRecorder* recorder = nullptr;
@@ -221,6 +226,29 @@ TEST_F(HeadsetAudioRecorderTest, ARebuiltRecordingLongerThanTheRingKeepsItsLastS
   EXPECT_EQ(s16(b, 44), stored(SawtoothSource::at(first)));
   EXPECT_EQ(s16(b, b.size() - 2), stored(SawtoothSource::at(total - 1)));
   EXPECT_FALSE(std::filesystem::exists(folder / "AudioRecord_2025-03-07-14-05-09.pcm"));
+}
+
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(HeadsetAudioRecorderTest, AStartTouchesNoneOfTheTenMinuteRingYet) {
+  // The ring holds 600 s (about 100 MB of samples): clearing it on the start's frame stalled the
+  // tick for tens of milliseconds. Its pages are touched only as the sound arrives.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators clear what they hand out";
+#endif
+  makeRecordingFolder();
+  const std::size_t before = residentBytes();
+  startRecording();
+  frames(60);
+  ASSERT_EQ(recordingClip()->samples(), 600 * 44100);
+  EXPECT_LT(residentBytes() - std::min(before, residentBytes()), 20u * 1024 * 1024);
+  recorder->StopRecordingAndSave();
 }
 
 TEST_F(HeadsetAudioRecorderTest, ExactlyOneFullRingIsSavedWhole) {
