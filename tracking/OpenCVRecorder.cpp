@@ -1,7 +1,10 @@
 #include "tracking/OpenCVRecorder.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "engine/Log.h"
 
@@ -21,11 +24,18 @@ OpenCVRecorder::~OpenCVRecorder() {
   if (_writeThread.joinable()) _writeThread.join();
 }
 
+void OpenCVRecorder::Unmap::operator()(std::uint8_t* p) const {
+  if (p) ::munmap(p, bytes);
+}
+
 OpenCVRecorder::Buffer OpenCVRecorder::allocateBuffer() {
   buffersAllocated_.fetch_add(1);
-  // Not cleared: every frame is copied over a whole buffer before it is read, and the pages are
-  // then touched on the camera's thread rather than the owner's.
-  return Buffer(new std::uint8_t[_frameSize > 0 ? _frameSize : 1]);
+  // Not written here: every frame is copied over a whole buffer before it is read, so the pages
+  // are first touched on the camera's thread rather than the owner's.
+  const std::size_t bytes = _frameSize > 0 ? _frameSize : 1;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return Buffer(static_cast<std::uint8_t*>(p), Unmap{bytes});
 }
 
 void OpenCVRecorder::StartRecording() {

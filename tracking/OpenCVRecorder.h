@@ -63,7 +63,14 @@ class OpenCVRecorder {
   std::size_t buffersAllocated() const { return buffersAllocated_.load(); }
 
  private:
-  using Buffer = std::unique_ptr<std::uint8_t[]>;
+  // A frame buffer is mapped from the system on its own and unmapped when it goes: freed through
+  // the heap, the 30 buffers of every recording (190 MB at the camera's size) would stay with the
+  // process after the recording and make its memory swing from one recording to the next.
+  struct Unmap {
+    std::size_t bytes = 0;
+    void operator()(std::uint8_t* p) const;
+  };
+  using Buffer = std::unique_ptr<std::uint8_t[], Unmap>;
 
   void WriteLoop();
   bool OpenFile();
