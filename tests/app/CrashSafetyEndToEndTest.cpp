@@ -25,6 +25,7 @@
 #include "platform/CameraTestPattern.h"
 #include "tests/support/AppProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/tracking/OpenCVRecorderReadBack.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -59,17 +60,23 @@ std::string commandOutput(const std::string& command) {
 }
 
 struct VideoFrames {
-  bool opened = false;
+  bool opened = false;  // by OpenCV
+  double width = 0;     // as OpenCV reads it
   int frames = 0;
   std::optional<std::uint32_t> first, last;  // the camera's frame numbers
 };
 
-VideoFrames readWithOpenCV(const fs::path& file) {
+// OpenCV opens the file and reads its size; the frames are decoded on this thread alone (OpenCV's
+// decoder runs threads of its own that the thread sanitizer cannot follow into FFmpeg).
+VideoFrames readVideo(const fs::path& file) {
   VideoFrames v;
-  cv::VideoCapture capture(file.string(), cv::CAP_FFMPEG);
-  v.opened = capture.isOpened();
-  cv::Mat frame;
-  while (v.opened && capture.read(frame)) {
+  {
+    cv::VideoCapture capture(file.string(), cv::CAP_FFMPEG);
+    v.opened = capture.isOpened();
+    v.width = capture.get(cv::CAP_PROP_FRAME_WIDTH);
+  }
+  const ReadBackVideo decoded = readBackVideo(file.string());
+  for (const cv::Mat& frame : decoded.frames) {
     ++v.frames;
     const auto number = CameraTestPattern::read(frame.data, frame.cols, frame.rows, 3, frame.step);
     if (!v.first) v.first = number;
@@ -137,8 +144,9 @@ TEST_P(CrashSafetyEndToEndThreaded, AfterAKillTheVideoAndTheAudioReachToTwoSecon
   const double audioSpan = std::chrono::duration<double>(killedAt - *audioSeen).count();
 
   // The video: readable by both readers, H.264, its camera frames reaching to 2 s before the kill.
-  const VideoFrames v = readWithOpenCV(*video);
+  const VideoFrames v = readVideo(*video);
   ASSERT_TRUE(v.opened) << "OpenCV cannot open the video of a killed recording";
+  EXPECT_EQ(v.width, 2048.0);
   const std::string probed = commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                            "stream=codec_name,nb_read_frames -of default=noprint_wrappers=1 '" +
                                            video->string() + "' 2>&1");
@@ -149,7 +157,7 @@ TEST_P(CrashSafetyEndToEndThreaded, AfterAKillTheVideoAndTheAudioReachToTwoSecon
     EXPECT_GE(static_cast<double>(*v.last - *v.first + 1), wantFrames)
         << "the video stops more than 2 s before the kill (" << videoSpan << " s recorded)";
     EXPECT_NE(probed.find("nb_read_frames=" + std::to_string(v.frames) + "\n"), std::string::npos)
-        << "ffprobe reads another number of frames than OpenCV (" << v.frames << "): " << probed;
+        << "ffprobe reads another number of frames than FFmpeg's decoder here (" << v.frames << "): " << probed;
   }
 
   // The audio: the next start rebuilds the WAV from the side file.
@@ -167,7 +175,7 @@ TEST_P(CrashSafetyEndToEndThreaded, AfterAKillTheVideoAndTheAudioReachToTwoSecon
   EXPECT_GE(static_cast<double>(samples) / 44100.0, audioSpan - kGoalSeconds)
       << "the audio stops more than 2 s before the kill (" << audioSpan << " s recorded)";
   // The video is left as it was: still the same playable file.
-  EXPECT_EQ(readWithOpenCV(*video).frames, v.frames);
+  EXPECT_EQ(readVideo(*video).frames, v.frames);
 }
 
 // Right after the start, within the first fragments, and well into the recording.
