@@ -3,6 +3,7 @@
 // floats (nominally -1 to 1) at `frequency()` Hz. A looping capture writes it as a ring.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ class AudioClip {
   int lengthSamples_;
   int channels_;
   int frequency_;
-  std::vector<float> data_;
+  // Zeroed by calloc: the system hands over zero pages as they are first touched, so a ten-minute
+  // capture (100 MB) costs nothing at its start, on the frame that starts it.
+  struct Free {
+    void operator()(float* p) const;
+  };
+  std::unique_ptr<float[], Free> data_;
+  std::size_t size_ = 0;
   std::function<void()> beforeRead_;
 };

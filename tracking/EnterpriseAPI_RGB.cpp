@@ -121,7 +121,8 @@ void EnterpriseAPI_RGB::onCameraFrame(const Frame& /*frame*/) {
 void EnterpriseAPI_RGB::StartWrite() {
   if (isWrite.load(std::memory_order_acquire)) return;
   // The previous writer goes first, so two recordings never hold two frame pools. A late frame
-  // callback that still holds it keeps it alive until that callback ends.
+  // callback that still holds it keeps it alive until that callback ends; a writer still finishing
+  // its file (stopped a moment ago) is waited for here.
   {
     std::shared_ptr<OpenCVRecorder> previous;
     std::lock_guard lock(writerMutex_);
@@ -141,7 +142,8 @@ void EnterpriseAPI_RGB::StartWrite() {
 void EnterpriseAPI_RGB::StopWrite() {
   isWrite.store(false, std::memory_order_release);
   std::shared_ptr<OpenCVRecorder> writer = videoWriter();
-  if (writer) writer->Release();
+  // The writer finishes the file on its own thread: the frame loop goes on meanwhile.
+  if (writer) writer->ReleaseWithoutWaiting();
 }
 
 std::shared_ptr<OpenCVRecorder> EnterpriseAPI_RGB::videoWriter() const {

@@ -1,6 +1,12 @@
 #include "tracking/HeadsetAudioRecorder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,6 +20,7 @@
 #include "platform/Microphone.h"
 #include "platform/RuntimePermissions.h"
 #include "storage/FTPManager.h"
+#include "tracking/RecordRGBMP4.h"
 
 HeadsetAudioRecorder* HeadsetAudioRecorder::Ins = nullptr;
 
@@ -35,7 +42,46 @@ void putLittleEndian(std::vector<char>& out, std::uint32_t value, int bytes) {
 
 void putText(std::vector<char>& out, const char* text) { out.insert(out.end(), text, text + 4); }
 
+// The 44-byte header of a PCM file of `dataBytes` bytes of samples.
+std::vector<char> wavHeader(std::uint32_t dataBytes) {
+  using R = HeadsetAudioRecorder;
+  std::vector<char> header;
+  header.reserve(44);
+  putText(header, "RIFF");
+  putLittleEndian(header, 36 + dataBytes, 4);
+  putText(header, "WAVE");
+  putText(header, "fmt ");
+  putLittleEndian(header, 16, 4);
+  putLittleEndian(header, 1, 2);
+  putLittleEndian(header, R::Channels, 2);
+  putLittleEndian(header, R::SampleRate, 4);
+  putLittleEndian(header, R::SampleRate * R::Channels * R::BitDepth / 8, 4);
+  putLittleEndian(header, R::Channels * R::BitDepth / 8, 2);
+  putLittleEndian(header, R::BitDepth, 2);
+  putText(header, "data");
+  putLittleEndian(header, dataBytes, 4);
+  return header;
+}
+
+// Little-endian 16-bit samples, as the WAV's data and the side file hold them.
+char* putPcm16(char* at, float sample) {
+  const auto value = static_cast<std::uint16_t>(toPcm16(sample));
+  *at++ = static_cast<char>(value & 0xFFu);
+  *at++ = static_cast<char>(value >> 8);
+  return at;
+}
+
+constexpr const char* kWavSuffix = ".wav";
+constexpr const char* kUnsavedSuffix = ".pcm";
+
 }  // namespace
+
+std::string HeadsetAudioRecorder::UnsavedSamplesFile(const std::string& wavFile) {
+  const std::string suffix = kWavSuffix;
+  if (wavFile.size() >= suffix.size() && wavFile.compare(wavFile.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return wavFile.substr(0, wavFile.size() - suffix.size()) + kUnsavedSuffix;
+  return wavFile + kUnsavedSuffix;
+}
 
 void HeadsetAudioRecorder::describe(engine::OperationTable<HeadsetAudioRecorder>& ops) {
   ops.add("StartRecording", &HeadsetAudioRecorder::StartRecording)
@@ -46,7 +92,106 @@ void HeadsetAudioRecorder::describe(engine::OperationTable<HeadsetAudioRecorder>
 
 void HeadsetAudioRecorder::onCreated() { Ins = this; }
 
-void HeadsetAudioRecorder::onStart() { CheckMicrophonePermission(); }
+void HeadsetAudioRecorder::onStart() {
+  CheckMicrophonePermission();
+  RebuildUnsavedRecordings();
+}
+
+void HeadsetAudioRecorder::RebuildUnsavedRecordings() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path download = engine::Paths::onStorage(RecordRGBMP4::kDownloadFolder);
+  if (!fs::is_directory(download, ec)) return;
+  // Download/<task>/<recording>/AudioRecord_<time>.pcm, and nothing deeper.
+  std::vector<fs::path> unsaved;
+  for (const auto& task : fs::directory_iterator(download, ec)) {
+    if (!task.is_directory(ec)) continue;
+    for (const auto& recording : fs::directory_iterator(task.path(), ec)) {
+      if (!recording.is_directory(ec)) continue;
+      for (const auto& file : fs::directory_iterator(recording.path(), ec)) {
+        const std::string name = file.path().filename().string();
+        if (file.is_regular_file(ec) && name.rfind("AudioRecord_", 0) == 0 && file.path().extension() == kUnsavedSuffix)
+          unsaved.push_back(file.path());
+      }
+    }
+  }
+  for (const fs::path& side : unsaved) {
+    const fs::path wav = fs::path(side).replace_extension(kWavSuffix);
+    try {
+      std::ifstream in;
+      in.exceptions(std::ios::badbit);
+      in.open(side, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot read " + side.string());
+      const std::uint64_t bytes = fs::file_size(side) / 2 * 2;
+      // As the stop would have: the last MaxRecordTime seconds, in order.
+      const std::uint64_t kept = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(MaxRecordTime) * SampleRate * 2);
+      in.seekg(static_cast<std::streamoff>(bytes - kept));
+      std::ofstream out;
+      out.exceptions(std::ios::failbit | std::ios::badbit);
+      out.open(wav, std::ios::binary | std::ios::trunc);
+      const std::vector<char> header = wavHeader(static_cast<std::uint32_t>(kept));
+      out.write(header.data(), static_cast<std::streamsize>(header.size()));
+      std::vector<char> chunk(1 << 17);
+      for (std::uint64_t left = kept; left > 0;) {
+        const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, chunk.size()));
+        if (!in.read(chunk.data(), n)) throw std::runtime_error("cannot read " + side.string());
+        out.write(chunk.data(), n);
+        left -= static_cast<std::uint64_t>(n);
+      }
+      out.close();
+      fs::remove(side);
+      engine::Log::warning(fmt::format("[HeadsetAudioRecorder] {} rebuilt from the samples of a recording that was not stopped ({} samples)",
+                                       wav.string(), kept / 2));
+    } catch (const std::exception& e) {
+      engine::Log::error(fmt::format("[HeadsetAudioRecorder] {} cannot be rebuilt from {}: {}", wav.string(), side.string(), e.what()));
+    }
+  }
+}
+
+void HeadsetAudioRecorder::openUnsaved() {
+  closeUnsaved();
+  spilledPosition_ = 0;
+  const std::filesystem::path side = engine::Paths::onStorage(UnsavedSamplesFile(filePath));
+  unsavedFd_ = ::open(side.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (unsavedFd_ < 0)
+    engine::Log::warning(fmt::format("[HeadsetAudioRecorder] {} cannot be opened ({}): a crash would lose this recording's audio",
+                                     side.string(), std::strerror(errno)));
+}
+
+void HeadsetAudioRecorder::spillUpTo(int position) {
+  if (unsavedFd_ < 0 || !recordingClip) return;
+  const int ring = recordingClip->samples();
+  int count = position - spilledPosition_;
+  if (count < 0) count += ring;
+  constexpr int kChunk = 8192;
+  spillSamples_.resize(kChunk);
+  spillBytes_.resize(kChunk * 2);
+  while (count > 0) {
+    const int n = std::min(count, kChunk);
+    recordingClip->GetData(std::span<float>(spillSamples_.data(), static_cast<std::size_t>(n)), spilledPosition_);
+    char* at = spillBytes_.data();
+    for (int i = 0; i < n; ++i) at = putPcm16(at, spillSamples_[static_cast<std::size_t>(i)]);
+    // Straight to the system: what was written survives the process.
+    for (const char* from = spillBytes_.data(); from < at;) {
+      const ssize_t done = ::write(unsavedFd_, from, static_cast<std::size_t>(at - from));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        engine::Log::warning(fmt::format("[HeadsetAudioRecorder] The side file of {} cannot be written ({}): a crash would lose the audio",
+                                         filePath, std::strerror(errno)));
+        closeUnsaved();
+        return;
+      }
+      from += done;
+    }
+    spilledPosition_ = (spilledPosition_ + n) % ring;
+    count -= n;
+  }
+}
+
+void HeadsetAudioRecorder::closeUnsaved() {
+  if (unsavedFd_ >= 0) ::close(unsavedFd_);
+  unsavedFd_ = -1;
+}
 
 void HeadsetAudioRecorder::CheckMicrophonePermission() {
   if (!RuntimePermissions::HasUserAuthorizedPermission(RuntimePermissions::RECORD_AUDIO))
@@ -74,6 +219,12 @@ void HeadsetAudioRecorder::StartRecording() {
   if (!descriptor || descriptor->FolderPath.empty() ||
       !std::filesystem::is_directory(engine::Paths::onStorage(descriptor->FolderPath))) {
     engine::Log::warning("[HeadsetAudioRecorder] No recording folder yet: start a recording before the audio");
+    return;
+  }
+  // The folder of a closed recording keeps its audio: a new take would replace it.
+  if (RecordRGBMP4::Ins && !RecordRGBMP4::Ins->isRecordingTracking()) {
+    engine::Log::warning(fmt::format("[HeadsetAudioRecorder] The recording {} is closed: its audio cannot be started again",
+                                     descriptor->FolderPath));
     return;
   }
   fileName = "AudioRecord_" + descriptor->TimeFolder + ".wav";
@@ -119,6 +270,8 @@ void HeadsetAudioRecorder::beginRecording() {
   lastPosition_ = Microphone::GetPosition(kDefaultDevice);
   wrapped_ = false;
   isRecording = true;
+  openUnsaved();
+  spillUpTo(lastPosition_);
   engine::Log::info("录音已开始");
 }
 
@@ -129,6 +282,7 @@ void HeadsetAudioRecorder::onFrame() {
   const int position = Microphone::GetPosition(kDefaultDevice);
   if (position < lastPosition_) wrapped_ = true;
   lastPosition_ = position;
+  spillUpTo(position);
 }
 
 std::string HeadsetAudioRecorder::StopRecordingAndSave() {
@@ -143,12 +297,20 @@ std::string HeadsetAudioRecorder::StopRecordingAndSave() {
 
   currentFramePosition = Microphone::GetPosition(kDefaultDevice);
   if (currentFramePosition < lastPosition_) wrapped_ = true;
+  // The side file is whole before the save: should the save fail, the next start rebuilds from it.
+  spillUpTo(currentFramePosition);
+  closeUnsaved();
   Microphone::End(kDefaultDevice);
   isRecording = false;
 
+  const std::filesystem::path side = engine::Paths::onStorage(UnsavedSamplesFile(filePath));
   const int ringLength = recordingClip->samples();
   const int count = wrapped_ ? ringLength : currentFramePosition;
-  if (count == 0) return {};
+  if (count == 0) {
+    std::error_code ec;
+    std::filesystem::remove(side, ec);
+    return {};
+  }
   engine::Log::info(fmt::format("录制样本数: {0}", count));
 
   const std::filesystem::path file = engine::Paths::onStorage(filePath);
@@ -159,6 +321,7 @@ std::string HeadsetAudioRecorder::StopRecordingAndSave() {
     SaveWAV(file.string(), samples, count);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0 || ec) return {};
+    std::filesystem::remove(side, ec);
     return filePath;
   } catch (const std::exception& e) {
     engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", file.string(), e.what()));
@@ -177,21 +340,7 @@ void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const floa
   out.open(path, std::ios::binary | std::ios::trunc);
 
   const auto dataBytes = static_cast<std::uint32_t>(sampleCount) * BitDepth / 8;
-  std::vector<char> header;
-  header.reserve(44);
-  putText(header, "RIFF");
-  putLittleEndian(header, 36 + dataBytes, 4);
-  putText(header, "WAVE");
-  putText(header, "fmt ");
-  putLittleEndian(header, 16, 4);
-  putLittleEndian(header, 1, 2);
-  putLittleEndian(header, Channels, 2);
-  putLittleEndian(header, SampleRate, 4);
-  putLittleEndian(header, SampleRate * Channels * BitDepth / 8, 4);
-  putLittleEndian(header, Channels * BitDepth / 8, 2);
-  putLittleEndian(header, BitDepth, 2);
-  putText(header, "data");
-  putLittleEndian(header, dataBytes, 4);
+  const std::vector<char> header = wavHeader(dataBytes);
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
 
   constexpr std::size_t kChunkSamples = 65536;
@@ -199,11 +348,7 @@ void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const floa
   for (std::size_t i = 0; i < static_cast<std::size_t>(sampleCount); i += kChunkSamples) {
     const std::size_t end = std::min(static_cast<std::size_t>(sampleCount), i + kChunkSamples);
     char* at = chunk.data();
-    for (std::size_t j = i; j < end; ++j) {
-      const auto value = static_cast<std::uint16_t>(toPcm16(samples[j]));
-      *at++ = static_cast<char>(value & 0xFFu);
-      *at++ = static_cast<char>(value >> 8);
-    }
+    for (std::size_t j = i; j < end; ++j) at = putPcm16(at, samples[j]);
     out.write(chunk.data(), at - chunk.data());
   }
   out.close();
@@ -226,6 +371,9 @@ float HeadsetAudioRecorder::GetRecordingVolume() {
 }
 
 void HeadsetAudioRecorder::onDestroyed() {
+  // A recording still running keeps its side file: the next start rebuilds its WAV.
+  if (isRecording && recordingClip) spillUpTo(Microphone::GetPosition(kDefaultDevice));
+  closeUnsaved();
   if ((isRecording || starting_) && recordingClip) Microphone::End(kDefaultDevice);
   if (Ins == this) Ins = nullptr;
 }

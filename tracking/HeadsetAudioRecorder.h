@@ -3,7 +3,13 @@
 // 16-bit, mono, 44100 Hz, 44-byte header) into the current recording's folder, named after the
 // recording's start time. The sound goes into a looping capture of MaxRecordTime seconds; the file
 // is written at the stop. A recording longer than the ring keeps its last MaxRecordTime seconds, in
-// order.
+// order. Once the recorder has closed the recording, its audio is not started again.
+//
+// So that a crash loses no more than the last frame's sound, the samples also go, as they arrive,
+// to "AudioRecord_" + start time + ".pcm" beside the WAV (16-bit little-endian mono, no header).
+// A stop that saved the WAV removes it; a recording that never reached its stop (the process was
+// killed, or quit while recording) gets its WAV rebuilt from it at the next start, with its last
+// MaxRecordTime seconds as the stop would have kept, and the side file then goes.
 //
 // Main thread only. The start does not block: the wait for the first samples is polled once per
 // frame, for at most 10 s.
@@ -11,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/Operations.h"
 #include "engine/Scene.h"
@@ -44,6 +51,11 @@ class HeadsetAudioRecorder : public engine::Component {
   // Writes a WAV file of the first `sampleCount` samples; throws on a file error, after closing
   // the file.
   static void SaveWAV(const std::string& filePath, std::span<const float> samples, int sampleCount);
+  // Writes the WAV of the samples of every side file under Download/ that no stop removed, then
+  // removes the side file; each one rebuilt is logged. Called when the recorder starts.
+  void RebuildUnsavedRecordings();
+  // The side file's name for a WAV's name.
+  static std::string UnsavedSamplesFile(const std::string& wavFile);
   void CheckMicrophonePermission();
   void RequestMicrophonePermission();
 
@@ -59,6 +71,16 @@ class HeadsetAudioRecorder : public engine::Component {
  private:
   engine::Routine waitForFirstSamples();
   void beginRecording();
+
+  // The side file: opened when the recording begins, appended every frame, closed at the stop.
+  void openUnsaved();
+  void spillUpTo(int position);
+  void closeUnsaved();
+
+  int unsavedFd_ = -1;
+  int spilledPosition_ = 0;
+  std::vector<float> spillSamples_;
+  std::vector<char> spillBytes_;
 
   bool starting_ = false;
   engine::RoutineHandle startWait_;

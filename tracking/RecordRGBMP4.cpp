@@ -127,15 +127,24 @@ void RecordRGBMP4::ReadTaskId() {
     line = reader.ReadFirstLine(kTaskConfigFile);
   }
   // The line names a folder under Download/: anything but one plain name would put the recording
-  // elsewhere on the storage.
+  // elsewhere on the storage. A long line is shown cut short; the log is no place for 10 kB.
+  const std::string shown = engine::printable(line.size() > 64 ? line.substr(0, 64) + "..." : line);
   if (!line.empty() && !PathSegment::IsPlain(line))
     engine::Log::warning(fmt::format("[RecordRGBMP4] Task id \"{}\" in TaskConfig.txt is not a plain folder name; recording under \"{}\"",
-                                     engine::printable(line), kOtherTask));
-  if (PathSegment::IsPlain(line)) {
-    taskId = line;
-    return;
-  }
+                                     shown, kOtherTask));
   std::error_code ec;
+  if (PathSegment::IsPlain(line)) {
+    // A name the storage refuses as a folder would make every recording's start fail.
+    const fs::path folder = engine::Paths::onStorage(std::string(kDownloadFolder) + line);
+    fs::create_directories(folder, ec);
+    if (!ec && fs::is_directory(folder, ec)) {
+      taskId = line;
+      return;
+    }
+    engine::Log::warning(fmt::format("[RecordRGBMP4] Task id \"{}\" in TaskConfig.txt cannot be used as a folder ({}); recording under \"{}\"",
+                                     shown, ec ? ec.message() : std::string("a file is in the way"), kOtherTask));
+    ec.clear();
+  }
   fs::create_directories(engine::Paths::onStorage(std::string(kDownloadFolder) + kOtherTask), ec);
   if (ec)
     engine::Log::error(fmt::format("[RecordRGBMP4] Cannot create {}{}: {}", kDownloadFolder, kOtherTask, ec.message()));
@@ -336,6 +345,13 @@ void RecordRGBMP4::StartRecord() {
   if (!descriptor || descriptor->FolderPath.empty() ||
       !fs::is_directory(engine::Paths::onStorage(descriptor->FolderPath), ec)) {
     engine::Log::error("[RecordRGBMP4] No recording folder yet: start a recording before the video");
+    return;
+  }
+  // A closed recording keeps its files: a new take would replace its video under the same name,
+  // while its row and tracking file still describe the first one.
+  if (!isRecordingTracking()) {
+    engine::Log::warning(fmt::format("[RecordRGBMP4] The recording {} is closed: its video cannot be started again",
+                                     descriptor->FolderPath));
     return;
   }
   CopyFile(kCameraParamsFile, descriptor->FolderPath + "camera_params.json");

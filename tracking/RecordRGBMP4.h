@@ -57,7 +57,8 @@ class RecordRGBMP4 : public engine::Component {
   // Opens a new recording; true when it is open. A recording already open is closed once the new
   // one has been opened (two starts within one second continue the same file).
   bool StartRecordData();
-  // Copies the camera parameter file into the session folder and starts the camera video.
+  // Copies the camera parameter file into the session folder and starts the camera video; refused
+  // (with a warning) once the recording is closed, so that its video is never taken again.
   void StartRecord();
   // Closes the tracking file, stops the camera video and, when a recording was open, adds its row.
   void StopRecord();

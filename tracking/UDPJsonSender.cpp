@@ -101,8 +101,9 @@ void UDPJsonSender::StartSend() {
     } else {
       throw std::invalid_argument("An invalid IP address was specified.");
     }
-    // Never cut a port down to 16 bits: 70000 would quietly become 4464.
-    if (port < 0 || port > 65535)
+    // Never cut a port down to 16 bits: 70000 would quietly become 4464. Port 0 takes no datagram:
+    // the start would report success and every tick then fail.
+    if (port <= 0 || port > 65535)
       throw std::out_of_range("Specified argument was out of the range of valid values. (Parameter 'port')");
     if (family == AF_INET)
       v4->sin_port = htons(static_cast<std::uint16_t>(port));

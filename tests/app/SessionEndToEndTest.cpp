@@ -215,7 +215,11 @@ TEST_F(SessionEndToEndThreaded, ARecordingThroughTheConsoleAndTheStreamTargetAft
     ASSERT_NE(line.find("{\"bone\":\"\",\"sn\":\"T0003\""), std::string::npos) << line;
   }
 
-  // The video and the camera parameters beside the tracking file.
+  // The video and the camera parameters beside the tracking file; the writer finishes the video
+  // on its own thread.
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       EnterpriseAPI_RGB::Ins->videoWriter()->isRecording() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(readFile(folder / "camera_params.json"), readFile(dir / "sdcard" / "Documents" / "camera_params.json"));
   cv::VideoCapture video((folder / ("CameraRecord_" + time + ".mp4")).string());
   ASSERT_TRUE(video.isOpened());

@@ -150,7 +150,8 @@ TEST_F(UploadEndToEndThreaded, AChosenTasksRecordingIsUploadedAndContinueModeRec
       "wait 2.5\n"
       "press Canvas/Audio/StopAndSave\n"
       "press Canvas/Collect/StopRecord\n"
-      "frames 2\n"
+      // The video writer finishes its file on its own thread; the upload waits for it.
+      "wait 2\n"
       "press Canvas/Upload/UpLoad\n"
       "wait 300\n"));
   // The rows come from the fetch at start; without them nothing further can work.

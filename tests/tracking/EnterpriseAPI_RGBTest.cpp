@@ -72,6 +72,14 @@ class EnterpriseAPI_RGBThreaded : public testing_support::EngineFixture {
     std::filesystem::create_directories(engine::Paths::onStorage("/sdcard/Download/Other/T-SN"));
     return engine::Paths::onStorage(descriptor_->RecordCameraFilePath).string();
   }
+  // The writer finishes its file on its own thread after StopWrite.
+  void untilSaved(EnterpriseAPI_RGB& adapter) {
+    const auto writer = adapter.videoWriter();
+    ASSERT_NE(writer, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (writer->isRecording() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(writer->isRecording());
+  }
   void deliver(int count) {
     const auto before = camera_.framesDelivered();
     camera_.deliverFrames(count);
@@ -166,6 +174,7 @@ TEST_F(EnterpriseAPI_RGBThreaded, FramesBetweenStartAndStopWriteMakeTheVideo) {
   adapter.StopWrite();
   EXPECT_FALSE(adapter.isWrite);
   deliver(5);  // stopped again
+  untilSaved(adapter);
   EXPECT_EQ(writer->framesWritten(), 40u);
 
   int w = 0, h = 0;
@@ -227,6 +236,7 @@ TEST_F(EnterpriseAPI_RGBThreaded, PauseKeepsTheVideoOpenAndResumeDeliversIntoIt)
   EXPECT_EQ(camera_.callCount("ConfigureEx"), 1) << "no new configuration";
   deliver(3);
   adapter.StopWrite();
+  untilSaved(adapter);
   EXPECT_EQ(frameNumbersIn(path).size(), 6u);
 
   // A failed reopen leaves delivery stopped.

@@ -2,6 +2,9 @@
 // across a wrap, and the start and stop paths, with the microphone stand-in on the engine's clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -74,6 +77,8 @@ class HeadsetAudioRecorderTest : public testing_support::EngineFixture {
     ASSERT_TRUE(recorder->isRecording);
   }
 
+  std::shared_ptr<AudioClip> recordingClip() const { return recorder->recordingClip; }
+
   FTPManager* descriptor = nullptr;
   HeadsetAudioRecorder* recorder = nullptr;
 };
@@ -126,6 +131,7 @@ TEST_F(HeadsetAudioRecorderTest, RecordsIntoTheRecordingFolderAndAnotherReaderAg
   EXPECT_TRUE(loggedContains("录制样本数: 110250", engine::LogType::Info));
   const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
   ASSERT_EQ(std::filesystem::file_size(file), 44u + 2u * 110250u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "AudioRecord_2025-03-07-14-05-09.pcm")) << "a saved recording needs no side file";
 
   const std::string command =
       "python3 -c \"import wave,sys; w=wave.open(sys.argv[1]); "
@@ -159,6 +165,90 @@ TEST_F(HeadsetAudioRecorderTest, ARecordingLongerThanTheRingKeepsItsLastTenMinut
   for (std::size_t i = 0; i < kRing; ++i)
     if (s16(b, 44 + 2 * i) != stored(SawtoothSource::at(kFirst + static_cast<std::int64_t>(i))) && wrong++ == 0) firstWrong = i;
   EXPECT_EQ(wrong, 0u) << "first wrong sample at " << firstWrong;
+}
+
+TEST_F(HeadsetAudioRecorderTest, SamplesReachTheSideFileAsTheyArriveAndTheNextStartRebuildsTheWav) {
+  Microphone::setSource(std::make_shared<SawtoothSource>());
+  const auto folder = makeRecordingFolder();
+  const auto side = folder / "AudioRecord_2025-03-07-14-05-09.pcm";
+  const auto wav = folder / "AudioRecord_2025-03-07-14-05-09.wav";
+  startRecording();
+  frames(150);  // 2.5 s of sound after the first frame
+  // What a kill now would leave: every sample up to this frame, on the storage already.
+  const auto spilled = bytesOf(side);
+  ASSERT_EQ(spilled.size(), 2u * static_cast<std::size_t>(Microphone::GetPosition("")));
+  ASSERT_GE(spilled.size(), 2u * 110250u);
+  for (std::size_t i = 0; i < spilled.size() / 2; ++i)
+    ASSERT_EQ(s16(spilled, 2 * i), stored(SawtoothSource::at(static_cast<std::int64_t>(i)))) << "sample " << i;
+  EXPECT_FALSE(std::filesystem::exists(wav));
+
+  // The application ends without the stop; its next start writes the WAV the stop would have.
+  restart();
+  scene().create("FTPManager").addComponent<FTPManager>();
+  scene().create("AudioRecorder").addComponent<HeadsetAudioRecorder>();
+  frames(1);
+  EXPECT_FALSE(std::filesystem::exists(side));
+  const auto b = bytesOf(wav);
+  ASSERT_GE(b.size(), 44 + spilled.size());
+  const std::size_t n = (b.size() - 44) / 2;
+  EXPECT_EQ(u32(b, 4), 36 + 2 * n);
+  EXPECT_EQ(u32(b, 40), 2 * n);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (s16(b, 44 + 2 * i) != stored(SawtoothSource::at(static_cast<std::int64_t>(i)))) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_TRUE(loggedContains("rebuilt from the samples of a recording that was not stopped", engine::LogType::Warning));
+
+  // The header is the one a stop writes for as many samples.
+  testing_support::TempDir dir;
+  std::vector<float> same(n);
+  for (std::size_t i = 0; i < n; ++i) same[i] = SawtoothSource::at(static_cast<std::int64_t>(i));
+  HeadsetAudioRecorder::SaveWAV((dir / "same.wav").string(), same, static_cast<int>(n));
+  EXPECT_TRUE(bytesOf(dir / "same.wav") == b);
+}
+
+TEST_F(HeadsetAudioRecorderTest, ARebuiltRecordingLongerThanTheRingKeepsItsLastSeconds) {
+  Microphone::setSource(std::make_shared<SawtoothSource>());
+  const auto folder = makeRecordingFolder();
+  recorder->MaxRecordTime = 2;
+  startRecording();
+  frames(10, 0.5);  // 5 s: the ring of 2 s wrapped twice, the side file holds it all
+  const auto total = static_cast<std::int64_t>(std::filesystem::file_size(folder / "AudioRecord_2025-03-07-14-05-09.pcm") / 2);
+  ASSERT_GE(total, 5 * 44100);
+  stop();  // as a kill would: no stop, no save
+  restart();
+  scene().create("FTPManager").addComponent<FTPManager>();
+  scene().create("AudioRecorder").addComponent<HeadsetAudioRecorder>().MaxRecordTime = 2;
+  frames(1);
+  const auto b = bytesOf(folder / "AudioRecord_2025-03-07-14-05-09.wav");
+  ASSERT_EQ(b.size(), 44u + 2u * 2u * 44100u);
+  const std::int64_t first = total - 2 * 44100;
+  EXPECT_EQ(s16(b, 44), stored(SawtoothSource::at(first)));
+  EXPECT_EQ(s16(b, b.size() - 2), stored(SawtoothSource::at(total - 1)));
+  EXPECT_FALSE(std::filesystem::exists(folder / "AudioRecord_2025-03-07-14-05-09.pcm"));
+}
+
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(HeadsetAudioRecorderTest, AStartTouchesNoneOfTheTenMinuteRingYet) {
+  // The ring holds 600 s (about 100 MB of samples): clearing it on the start's frame stalled the
+  // tick for tens of milliseconds. Its pages are touched only as the sound arrives.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators clear what they hand out";
+#endif
+  makeRecordingFolder();
+  const std::size_t before = residentBytes();
+  startRecording();
+  frames(60);
+  ASSERT_EQ(recordingClip()->samples(), 600 * 44100);
+  EXPECT_LT(residentBytes() - std::min(before, residentBytes()), 20u * 1024 * 1024);
+  recorder->StopRecordingAndSave();
 }
 
 TEST_F(HeadsetAudioRecorderTest, ExactlyOneFullRingIsSavedWhole) {

@@ -1,9 +1,17 @@
 // The MP4 video writer: frames in from another thread, the file read back with OpenCV.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,6 +119,107 @@ TEST_F(OpenCVRecorderThreaded, AFloodDropsFramesButKeepsTheRestInOrder) {
   }
 }
 
+TEST_F(OpenCVRecorderThreaded, TheFileBeingWrittenAlreadyPlaysAllButItsLastTwoSeconds) {
+  // What a kill would leave: the file as it is while the writer still runs. Every frame the
+  // encoder has taken is at most two seconds (60 frames) from being readable in the file.
+  constexpr int w = 320, h = 240, n = 150;
+  const std::string path = (temp_ / "growing.mp4").string();
+  std::vector<std::vector<std::uint8_t>> frames(n, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 4));
+  for (int i = 0; i < n; ++i) CameraTestPattern::draw(frames[i].data(), w, h, static_cast<std::uint64_t>(i));
+  OpenCVRecorder writer(w, h, 30, path);
+  feedPaced(writer, frames);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (writer.framesWritten() < static_cast<std::size_t>(n) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(writer.framesWritten(), static_cast<std::size_t>(n));
+
+  const Video growing = readVideo(path);
+  ASSERT_GE(growing.frames.size(), static_cast<std::size_t>(n - 60));
+  for (std::size_t i = 0; i < growing.frames.size(); ++i) {
+    const cv::Mat& f = growing.frames[i];
+    ASSERT_EQ(CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step), std::optional<std::uint32_t>(static_cast<std::uint32_t>(i)));
+  }
+  writer.Release();
+  EXPECT_EQ(readVideo(path).frames.size(), static_cast<std::size_t>(n));
+}
+
+// Reads everything a pipe's writer sends into a file, from when it is started.
+class PipeDrain {
+ public:
+  PipeDrain(std::string fifo, std::string copy) : fifo_(std::move(fifo)), copy_(std::move(copy)) {}
+  // A test that ended early leaves no reader waiting for a writer that never comes: a writer of
+  // our own opens and closes the pipe, which ends the reader.
+  ~PipeDrain() {
+    start();
+    if (thread_.joinable()) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      int fd = -1;
+      while ((fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (fd >= 0) ::close(fd);
+    }
+    join();
+  }
+  void start() {
+    if (started_) return;
+    started_ = true;
+    thread_ = std::thread([this] {
+      const int fd = ::open(fifo_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      std::ofstream out(copy_, std::ios::binary);
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.write(buffer, n);
+      ::close(fd);
+    });
+  }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::string fifo_, copy_;
+  bool started_ = false;
+  std::thread thread_;
+};
+
+TEST_F(OpenCVRecorderThreaded, OpeningAndFinishingTheFileNeverHoldTheCaller) {
+  // The file is a pipe nobody reads yet: opening it waits until a reader comes. The owner's calls
+  // return all the same, and the frames queued meanwhile are written, in order, once it opens.
+  constexpr int w = 192, h = 96, n = 12;
+  const std::string fifo = (temp_ / "video.pipe").string();
+  const std::string copy = (temp_ / "video.mp4").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  PipeDrain drain(fifo, copy);
+  auto made = std::async(std::launch::async, [&] { return std::make_unique<OpenCVRecorder>(w, h, 30, fifo); });
+  if (made.wait_for(10s) != std::future_status::ready) {
+    drain.start();
+    made.wait();
+    FAIL() << "the constructor waited for the file to open";
+  }
+  const std::unique_ptr<OpenCVRecorder> writer = made.get();
+  EXPECT_TRUE(writer->isRecording());
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(w) * h * 4);
+  for (int i = 0; i < n; ++i) {
+    CameraTestPattern::draw(frame.data(), w, h, static_cast<std::uint64_t>(i));
+    writer->EnqueueFrame(frame);
+  }
+  writer->ReleaseWithoutWaiting();
+  EXPECT_EQ(writer->framesWritten(), 0u) << "nothing can be written before the file opens";
+  EXPECT_TRUE(writer->isRecording()) << "the video is still being written";
+
+  drain.start();
+  writer->Release();
+  drain.join();
+  EXPECT_FALSE(writer->isRecording());
+  EXPECT_EQ(writer->framesWritten(), static_cast<std::size_t>(n));
+  const Video v = readVideo(copy);
+  ASSERT_EQ(v.frames.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const cv::Mat& f = v.frames[static_cast<std::size_t>(i)];
+    EXPECT_EQ(CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step), std::optional<std::uint32_t>(static_cast<std::uint32_t>(i)));
+  }
+}
+
 TEST_F(OpenCVRecorderThreaded, ReleaseWritesEveryQueuedFrameEvenWhileHeld) {
   constexpr int w = 64, h = 48;
   const std::string path = (temp_ / "held.mp4").string();
@@ -143,6 +252,9 @@ TEST_F(OpenCVRecorderThreaded, AWriterThatCannotOpenIgnoresFramesAndStillReports
   for (const std::string& path : {std::string(), (temp_ / "missing" / "folder" / "x.mp4").string()}) {
     clearLog();
     OpenCVRecorder writer(64, 48, 30, path);
+    // The file is opened on the write thread.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (writer.isRecording() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(writer.isRecording());
     EXPECT_TRUE(loggedContains("[OpenCV] Failed to open VideoWriter at " + path +
                                    ". Try changing extension to .avi or codec to MJPG.",

@@ -163,6 +163,9 @@ TEST_F(TrackingRecordingTest, TaskIdsThatAreNoPlainFolderNameRecordUnderOther) {
       {"a backslash", std::string("a\\b"), "Other"},
       {"the parent", std::string(".."), "Other"},
       {"the folder itself", std::string("."), "Other"},
+      {"the longest folder name", std::string(255, 't'), std::string(255, 't')},
+      {"one byte longer than a folder name", std::string(256, 't'), "Other"},
+      {"a first line of ten kilobytes", std::string(10240, 't') + "\nsecond", "Other"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +188,19 @@ TEST_F(TrackingRecordingTest, TaskIdsThatAreNoPlainFolderNameRecordUnderOther) {
   }
   // A missing task file is created empty, as the text-file helper does.
   EXPECT_TRUE(fs::is_regular_file(storage("/sdcard/Documents/TaskConfig.txt")));
+}
+
+TEST_F(TrackingRecordingTest, ATaskWhoseFolderCannotBeMadeRecordsUnderOther) {
+  restart();
+  writeFile(storage("/sdcard/Documents/TaskConfig.txt"), "Task_9\n");
+  writeFile(storage("/sdcard/Download/Task_9"), "a file in the way");
+  build();
+  EXPECT_EQ(recorder->taskId, "Other");
+  EXPECT_TRUE(loggedContains("Task id \"Task_9\" in TaskConfig.txt cannot be used as a folder", engine::LogType::Warning));
+  ASSERT_TRUE(recorder->StartRecordData());
+  EXPECT_EQ(descriptor->FolderPath, sessionFolder("Other"));
+  EXPECT_EQ(readFile(storage("/sdcard/Download/Task_9")), "a file in the way");
+  recorder->StopRecord();
 }
 
 TEST_F(TrackingRecordingTest, ASerialNumberThatIsNoPlainFolderNameGivesTheStandIn) {

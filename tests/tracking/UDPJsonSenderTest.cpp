@@ -99,6 +99,8 @@ TEST_F(UDPJsonSenderTest, TargetsThatCannotBeParsedLeaveTheStreamStopped) {
       {"127.0.0.1", 65536, "Specified argument was out of the range of valid values. (Parameter 'port')"},
       {"127.0.0.1", 70000, "Specified argument was out of the range of valid values. (Parameter 'port')"},
       {"127.0.0.1", -1, "Specified argument was out of the range of valid values. (Parameter 'port')"},
+      // No datagram can be sent to port 0: every tick would fail.
+      {"127.0.0.1", 0, "Specified argument was out of the range of valid values. (Parameter 'port')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address + ":" + std::to_string(c.port));

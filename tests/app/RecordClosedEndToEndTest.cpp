@@ -1,0 +1,80 @@
+// A closed recording keeps its video and its audio: after the recorder's own stop, the video and
+// audio buttons are refused with a warning, the panels stay as they were, and the MP4 and WAV on
+// the storage are the very bytes the recording left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "storage/FTPManager.h"
+#include "tests/app/RecordSceneFixture.h"
+#include "tracking/HeadsetAudioRecorder.h"
+
+using namespace record_testing;
+using testing_support::readFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The camera service and the video writer work on threads of their own.
+class RecordClosedEndToEndThreaded : public RecordSceneFixture {};
+
+TEST_F(RecordClosedEndToEndThreaded, AClosedRecordingsVideoAndAudioCannotBeStartedAgain) {
+  start();
+  waitForCamera();
+  console("press Canvas/Collect/StartCollect");
+  console("press Canvas/Collect/StartVideo");
+  console("press Canvas/Audio/Start");
+  frames(1);
+  // Past the collect button's guard after a click.
+  framesInRealTime(150);
+  console("press Canvas/Collect/StartCollect");
+  console("press Canvas/Audio/StopAndSave");
+  console("press Canvas/Collect/StopRecord");
+  frames(2);
+  waitUntilVideoSaved();
+
+  const FTPManager& descriptor = *FTPManager::ins;
+  const fs::path folder = dir / "sdcard" / descriptor.FolderPath.substr(std::string("/sdcard/").size());
+  const fs::path video = folder / ("CameraRecord_" + descriptor.TimeFolder + ".mp4");
+  const fs::path audio = folder / ("AudioRecord_" + descriptor.TimeFolder + ".wav");
+  ASSERT_TRUE(fs::exists(video));
+  ASSERT_TRUE(fs::exists(audio));
+  const std::string videoBytes = readFile(video);
+  const std::string audioBytes = readFile(audio);
+  const std::string collectPanel = console("show Canvas/Collect");
+  const std::string audioPanel = console("show Canvas/Audio");
+
+  // The stray presses, each followed by what would have closed a take, in real time.
+  console("press Canvas/Collect/StartVideo");
+  console("press Canvas/Audio/Start");
+  framesInRealTime(64);
+  EXPECT_FALSE(HeadsetAudioRecorder::Ins->IsRecording());
+  EXPECT_FALSE(EnterpriseAPI_RGB::Ins->isWrite.load());
+  console("press Canvas/Audio/StopAndSave");
+  console("press Canvas/Collect/StopRecord");
+  frames(2);
+  waitUntilVideoSaved();
+
+  EXPECT_TRUE(logged("is closed: its video cannot be started again"));
+  EXPECT_TRUE(logged("is closed: its audio cannot be started again"));
+  EXPECT_EQ(console("show Canvas/Collect"), collectPanel);
+  EXPECT_EQ(console("show Canvas/Audio"), audioPanel);
+  EXPECT_TRUE(readFile(video) == videoBytes) << "the closed recording's video was replaced";
+  EXPECT_TRUE(readFile(audio) == audioBytes) << "the closed recording's audio was replaced";
+
+  // The next recording takes its video and audio as before.
+  frames(150);
+  console("press Canvas/Collect/StartCollect");
+  console("press Canvas/Collect/StartVideo");
+  console("press Canvas/Audio/Start");
+  frames(1);
+  EXPECT_TRUE(HeadsetAudioRecorder::Ins->IsRecording() || HeadsetAudioRecorder::Ins->isStarting());
+  EXPECT_TRUE(EnterpriseAPI_RGB::Ins->isWrite.load());
+  frames(150);
+  console("press Canvas/Collect/StartCollect");
+  console("press Canvas/Audio/StopAndSave");
+  console("press Canvas/Collect/StopRecord");
+}
+
+}  // namespace
