@@ -27,14 +27,25 @@
 //                                           Tracker0..2, LeftHand/RightHand/Joint0..25,
 //                                           LeftController, RightController), BodyCamera, BodyIK
 //                                           (the avatar's targets, CCDIKtoBone)
+//                                           Avatar (the avatar: full-body solver, limits, the
+//                                           arms' CCD chains LeftArmIK/RightArmIK, the hips'
+//                                           copy of the pelvis target, the eye's gaze); the
+//                                           Lines markers join the body joints
 //   Robots/Adam_U, Robots/Adam_Pro          the virtual robot models
+//   TrackingBlocks                          body and object tracking blocks (off), switched by
+//                                           the toggle Canvas/TrackingBlocks/Show
 //   UDPJsonSender                           the stream's sender
 //   RecordRGBMP4                            the 60 Hz tick, with the sampler
+//   TrackingDataManager                     logs a packaged tracking file (only when it is there)
+#include <filesystem>
+
 #include <fmt/format.h>
 
+#include "app/ReplayConsole.h"
 #include "app/SceneParts.h"
 #include "app/SimConsole.h"
 #include "engine/Engine.h"
+#include "engine/Paths.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Dropdown.h"
 #include "engine/panels/Image.h"
@@ -44,7 +55,20 @@
 #include "engine/panels/Toggle.h"
 #include "platform/HXR_CompositionLayer.h"
 #include "platform/HeadsetBackend.h"
+#include "engine/LineRenderer.h"
+#include "platform/BodyTrackerRole.h"
+#include "platform/ik/AngleLimit.h"
+#include "platform/ik/CcdChainSolver.h"
+#include "platform/ik/FullBodySolver.h"
+#include "tracking/ApplyLimitsAfterBodyIK.h"
 #include "tracking/CCDIKtoBone.h"
+#include "tracking/DualChainIKController.h"
+#include "tracking/EyeRotationSetter.h"
+#include "tracking/HXR_BodyTrackingBlock.h"
+#include "tracking/LineConnector.h"
+#include "tracking/ObjectTrackingBlock.h"
+#include "tracking/StandardizedBoneName.h"
+#include "tracking/SyncTransform.h"
 #include "tracking/EnterpriseAPI_RGB.h"
 #include "tracking/Outline.h"
 #include "tracking/PreviewTracker.h"
@@ -52,6 +76,7 @@
 #include "tracking/Robot_Console.h"
 #include "tracking/TrackerMappingItem.h"
 #include "tracking/TrackerSetting.h"
+#include "tracking/TrackingDataManager.h"
 #include "tracking/UDPJsonSender.h"
 
 using namespace engine;
@@ -91,6 +116,103 @@ void buildTrackerSetting(Scene& scene, SceneObject* canvas) {
   trackerSetting.ControllerTog = controller;
   trackerSetting.HandTrackingTog = hands;
   trackerSetting.HighAccuracy = accuracy;
+}
+
+// The lines between the preview's body joints, by joint index.
+void buildLines(Scene& scene, SceneObject& lines, SceneObject& body) {
+  static constexpr int kPairs[][2] = {{0, 3},   {3, 6},   {6, 9},   {9, 12},  {12, 15}, {0, 1},  {1, 4},
+                                      {4, 7},   {7, 10},  {0, 2},   {2, 5},   {5, 8},   {8, 11}, {9, 13},
+                                      {13, 16}, {16, 18}, {18, 20}, {20, 22}, {9, 14},  {14, 17}, {17, 19},
+                                      {19, 21}, {21, 23}};
+  for (const auto& pair : kPairs) {
+    SceneObject& line = scene.create(fmt::format("Line{}-{}", pair[0], pair[1]), &lines);
+    line.addComponent<LineRenderer>();
+    auto& connector = line.addComponent<LineConnector>();
+    connector.startPoint = &body.transform().child(pair[0])->object();
+    connector.endPoint = &body.transform().child(pair[1])->object();
+    connector.lineWidth = 0.01f;
+  }
+}
+
+// The preview avatar: a skeleton whose arms two CCD chains each bring to the avatar's elbow and hand
+// targets, its hips following the pelvis target, its joints held by rotation limits after each
+// full-body solve, and an eye that follows the wearer's gaze.
+void buildAvatar(Scene& scene, SceneObject& rig, SceneObject& targets) {
+  SceneObject& avatar = scene.create("Avatar", &rig);
+  avatar.setActive(false);  // the helpers read their references when they are created
+  auto& solver = avatar.addComponent<ik::FullBodySolver>();
+  auto bone = [&](const char* name, SceneObject& parent, Vector3 offset, float limit) -> SceneObject& {
+    SceneObject& b = scene.create(name, &parent);
+    b.transform().setLocalPosition(offset);
+    b.addComponent<StandardizedBoneName>();
+    if (limit > 0) b.addComponent<ik::AngleLimit>().limit = limit;
+    return b;
+  };
+  SceneObject& hips = bone("Hips", avatar, {0, 0.95f, 0}, 0);
+  SceneObject& spine = bone("Spine", hips, {0, 0.2f, 0}, 30);
+  SceneObject& chest = bone("Chest", spine, {0, 0.25f, 0}, 30);
+  SceneObject& neck = bone("Neck", chest, {0, 0.15f, 0}, 40);
+  SceneObject& head = bone("Head", neck, {0, 0.1f, 0}, 60);
+  SceneObject& eye = bone("LeftEye", head, {-0.03f, 0.06f, 0.08f}, 0);
+  SceneObject& gaze = scene.create("GazePoint", &eye);
+  eye.addComponent<EyeRotationSetter>().gazePoint = &gaze;
+
+  auto& limits = avatar.addComponent<ApplyLimitsAfterBodyIK>();
+  limits.bodyIK = &solver;
+
+  for (const char* side : {"Left", "Right"}) {
+    const float x = side[0] == 'L' ? -1.0f : 1.0f;
+    SceneObject& shoulder = bone(side[0] == 'L' ? "LeftShoulder" : "RightShoulder", chest, {0.18f * x, 0.2f, 0}, 0);
+    SceneObject& upper = bone(side[0] == 'L' ? "LeftUpperArm" : "RightUpperArm", shoulder, {0.12f * x, 0, 0}, 120);
+    SceneObject& lower = bone(side[0] == 'L' ? "LeftLowerArm" : "RightLowerArm", upper, {0.28f * x, 0, 0}, 150);
+    SceneObject& hand = bone(side[0] == 'L' ? "LeftHand" : "RightHand", lower, {0.26f * x, 0, 0}, 80);
+    SceneObject& chains = scene.create(fmt::format("{}ArmIK", side), &avatar);
+    auto& elbowChain = scene.create("ElbowChain", &chains).addComponent<ik::CcdChainSolver>();
+    elbowChain.bones = {&shoulder, &upper, &lower};
+    auto& wristChain = scene.create("WristChain", &chains).addComponent<ik::CcdChainSolver>();
+    wristChain.bones = {&upper, &lower, &hand};
+    auto& arm = chains.addComponent<DualChainIKController>();
+    arm.elbowChainIK = &elbowChain;
+    arm.wristChainIK = &wristChain;
+    arm.elbowTarget = &targets.transform().find(fmt::format("Elbow_{}", side))->object();
+    arm.handTarget = &targets.transform().find(fmt::format("Hand_{}", side))->object();
+  }
+
+  // The hips stand over the pelvis target and turn with it.
+  auto& hipsSync = avatar.addComponent<SyncTransform>();
+  hipsSync.SyncObj = &targets.transform().find("Pelvis")->object();
+  SyncBone rule;
+  rule.bone = &hips;
+  rule.syncPos_x = rule.syncPos_y = rule.syncPos_z = true;
+  rule.syncRot_y = true;
+  hipsSync.Target.push_back(rule);
+  avatar.setActive(true);
+}
+
+// The body and object tracking blocks, which show the vendor's tracking directly: off until the
+// switch Canvas/TrackingBlocks/Show turns them on (they start body tracking and ask for trackers).
+void buildTrackingBlocks(Scene& scene, SceneObject* canvas) {
+  SceneObject& blocks = scene.create("TrackingBlocks");
+  blocks.setActive(false);
+  SceneObject& skeleton = scene.create("Skeleton", &blocks);
+  skeleton.setActive(false);  // shown once body tracking has started
+  for (const std::string_view name : hxr::kBodyTrackerRoleNames) {
+    SceneObject& joint = scene.create(std::string(name), &skeleton);
+    scene.create("Cube", &joint);
+  }
+  auto& body = scene.create("BodyTracking", &blocks).addComponent<HXR_BodyTrackingBlock>();
+  body.skeletonJoints = &skeleton;
+  SceneObject& markers = scene.create("ObjectTrackers", &blocks);
+  markers.setActive(false);  // shown once the trackers are asked for
+  for (int i = 0; i < 3; ++i) scene.create(fmt::format("Tracker{}", i), &markers);
+  scene.create("ObjectTracking", &blocks).addComponent<ObjectTrackingBlock>().objectTrackers = &markers;
+
+  SceneObject& panel = scene.create("TrackingBlocks", canvas);
+  auto& show = scene.create("Show", &panel).addComponent<Toggle>();
+  const Ref<SceneObject> root(&blocks);
+  show.onValueChanged().addListener([root](bool on) {
+    if (SceneObject* b = root.get()) b->setActive(on);
+  });
 }
 
 // The rig's markers and the avatar's targets; the console shows and hides parts of them.
@@ -158,6 +280,9 @@ Preview buildPreview(Scene& scene) {
   tracker.control_left = &leftController;
   tracker.control_right = &rightController;
   tracker.BodyCamera = &camera;
+  // After the rig: their after-frame calls then see the markers and targets of this frame.
+  buildLines(scene, *p.lines, body);
+  buildAvatar(scene, rig, bodyIK);
 
   SceneObject& robots = scene.create("Robots");
   p.adamU = &scene.create("Adam_U", &robots);
@@ -248,6 +373,7 @@ void buildTracking(Scene& scene, const AppOptions& /*options*/) {
   // The rig before the console: the console's switches reach its markers.
   const Preview preview = buildPreview(scene);
   buildConsole(scene, canvas, preview);
+  buildTrackingBlocks(scene, canvas);
   // The sampler reads the camera's capture size at the first tick; one adapter owns the camera.
   if (!scene.findComponent<EnterpriseAPI_RGB>(true)) {
     SceneObject& cameraObject = scene.create("EnterpriseAPI_RGB");
@@ -257,6 +383,13 @@ void buildTracking(Scene& scene, const AppOptions& /*options*/) {
 
   scene.create("UDPJsonSender").addComponent<UDPJsonSender>();
   scene.create("RecordRGBMP4").addComponent<RecordRGBMP4>();
+
+  // The debugging logger of a recorded file joins the scene when the file is packaged with it.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(Paths::assetsFolder() / TrackingDataManager::kFileName, ec))
+    scene.create("TrackingDataManager").addComponent<TrackingDataManager>();
+
+  addReplayConsole();
 }
 
 }  // namespace SceneParts

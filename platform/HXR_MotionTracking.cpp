@@ -26,6 +26,15 @@ int HXR_MotionTracking::CheckMotionTrackerNumber(hxr::MotionTrackerNum number) {
 
 int HXR_MotionTracking::StartMotionTrackerCalibApp() { return HeadsetBackend::current().startMotionTrackerCalibApp(); }
 
+int HXR_MotionTracking::GetMotionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location,
+                                                 bool& isValidPose) {
+  return HeadsetBackend::current().motionTrackerLocation(trackerId, location, isValidPose);
+}
+
+int HXR_MotionTracking::GetEyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) {
+  return HeadsetBackend::current().eyeTrackingState(isTracking, state);
+}
+
 void HXR_MotionTracking::RaisePendingEvents() {
   const std::vector<hxr::MotionTrackerEvent> events = HeadsetBackend::current().takeMotionTrackerEvents();
   for (const hxr::MotionTrackerEvent& e : events) {

@@ -40,6 +40,9 @@ class HXR_MotionTracking {
   // request-complete event.
   static int CheckMotionTrackerNumber(hxr::MotionTrackerNum number);
   static int StartMotionTrackerCalibApp();
+  // 0 on success; the location's pose is in the vendor's axes.
+  static int GetMotionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location, bool& isValidPose);
+  static int GetEyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state);
 
   // The tracker events. The SDK raises them on the main thread during its per-frame step, before
   // any component's per-frame call, so a handler never runs in the middle of a tick.

@@ -78,4 +78,11 @@ class HeadsetBackend {
   virtual int startMotionTrackerCalibApp() = 0;
   // The tracker events queued since the last call, oldest first; the queue is left empty.
   virtual std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() = 0;
+  // 0 when the tracker with this id was located; `isValidPose` says whether its pose holds.
+  virtual int motionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location, bool& isValidPose) = 0;
+
+  // Eye tracking.
+  virtual int eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) = 0;
+  // The combined gaze direction of both eyes, in the head's space; false when there is none.
+  virtual bool combinedEyeGaze(engine::Vector3& direction) = 0;
 };

@@ -119,6 +119,16 @@ struct TrackerDevice {
   std::int32_t connectState = 0;  // 1 = connected
 };
 
+// Where the XR SDK locates one motion tracker.
+struct MotionTrackerLocation {
+  Posef pose;
+};
+
+// The eye-tracking service's state; code 0 is "not running".
+struct EyeTrackingState {
+  std::int32_t code = 0;
+};
+
 struct TrackerPose {
   double x = 0, y = 0, z = 0;
   double rx = 0, ry = 0, rz = 0, rw = 1;

@@ -439,6 +439,38 @@ int SimulatedHeadset::checkMotionTrackerNumber(hxr::MotionTrackerNum number) {
   return 0;
 }
 
+int SimulatedHeadset::motionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location,
+                                            bool& isValidPose) {
+  enter("GetMotionTrackerLocation", static_cast<double>(trackerId));
+  isValidPose = false;
+  for (std::size_t i = 0; i < trackers.size(); ++i) {
+    if (trackers[i].id != trackerId || trackers[i].connectState != 1) continue;
+    const auto pinned = pinnedTrackerPoses.find(trackers[i].sn);
+    const hxr::TrackerPose p =
+        pinned != pinnedTrackerPoses.end() ? pinned->second : trackerPoseAt(static_cast<int>(i), displaySeconds());
+    location.pose.position = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    location.pose.orientation = {static_cast<float>(p.rx), static_cast<float>(p.ry), static_cast<float>(p.rz),
+                                 static_cast<float>(p.rw)};
+    isValidPose = true;
+    return 0;
+  }
+  return 1;
+}
+
+int SimulatedHeadset::eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) {
+  enter("GetEyeTrackingState");
+  isTracking = eyeTrackingOn;
+  state.code = eyeTrackingOn ? 1 : 0;
+  return 0;
+}
+
+bool SimulatedHeadset::combinedEyeGaze(engine::Vector3& direction) {
+  enter("GetCombineEyeGazeVector");
+  if (!eyeTrackingOn) return false;
+  direction = eyeGazeDirection;
+  return true;
+}
+
 int SimulatedHeadset::startMotionTrackerCalibApp() {
   enter("StartMotionTrackerCalibApp");
   return 0;

@@ -116,6 +116,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   void setTrackerConnectState(std::int64_t trackerId, std::int32_t state);
   std::size_t pendingTrackerEvents() const { return trackerEvents_.size(); }
 
+  // ---- eye tracking (off by default) and its combined gaze direction.
+  bool eyeTrackingOn = false;
+  engine::Vector3 eyeGazeDirection{0, 0, 1};
+
   // ---- pinned values (unset: the moving ones)
   std::optional<double> pinnedDisplayTime;  // milliseconds
   std::optional<hxr::Posef> pinnedHead;
@@ -180,6 +184,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   int checkMotionTrackerNumber(hxr::MotionTrackerNum number) override;
   int startMotionTrackerCalibApp() override;
   std::vector<hxr::MotionTrackerEvent> takeMotionTrackerEvents() override;
+  // A listed, connected tracker is located at its pose (result 0); any other id gives 1.
+  int motionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location, bool& isValidPose) override;
+  int eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) override;
+  bool combinedEyeGaze(engine::Vector3& direction) override;
 
   // The moving poses, as pure functions of seconds on the display clock (vendor axes).
   static hxr::Posef headPoseAt(double seconds);

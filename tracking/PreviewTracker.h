@@ -5,9 +5,16 @@
 // application's frame; the rig sets them as world poses unchanged and adds only the controller
 // models' turn, the body camera's follow and the avatar's pelvis-relative copy.
 //
+// For tests on a desk it can instead play a recorded tracking file back onto its markers: the Q key
+// loads "<assets>/" + tempFilePath + ".txt" into trackingDataList, and from the next frame on one
+// record is played per rendered frame (the header line first) until the queue is empty, after
+// which live mirroring resumes.
+//
 // Also holds the body bone-name table that names every body joint of a record, indexed by the
 // body-tracking service's joint index.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "engine/Scene.h"
 #include "tracking/CCDIKtoBone.h"
 #include "tracking/MotionTrackingDic.h"
+#include "tracking/TrackingMainData.h"
 
 class PreviewTracker : public engine::Component {
   ENGINE_COMPONENT(PreviewTracker)
@@ -43,10 +51,19 @@ class PreviewTracker : public engine::Component {
 
   std::map<std::int32_t, std::string> bodyDic;
 
+  // Records waiting to be played back, one per rendered frame; empty at start.
+  std::deque<TrackingMainData> trackingDataList;
+  // Base name of the playback file in the packaged assets folder.
+  std::string tempFilePath = "trackingData_2026-01-16-13-08-27";
+
   PreviewTracker();
 
   // The bone name of body joint `index`, or the empty text outside 0..23.
   const std::string& GetBone(std::int32_t index) const;
+
+  // Empties the playback queue and fills it with the records of `text`, in order; objects that do
+  // not read are logged and skipped. An empty text changes nothing.
+  void ParseJsonObjects(const std::string& text);
 
  protected:
   void onCreated() override;
@@ -58,6 +75,14 @@ class PreviewTracker : public engine::Component {
 
  private:
   void MirrorLive();
+  // The avatar's copy and the body camera's follow, after the body markers have been posed.
+  void FollowBody();
+  // One record off the queue onto the markers.
+  void PlayRecord();
+  void CheckPlaybackKey();
+
+  // The file line of each queued record, for the message when its conversion fails.
+  std::deque<std::size_t> trackingDataLines_;
 
   bool noAvatarLogged_ = false;
 };

@@ -160,6 +160,7 @@ void RecordRGBMP4::onFrame() {
                          engine::stackText(std::source_location::current()));
     }
   }
+  CheckBodyTrackingHealth();
 }
 
 void RecordRGBMP4::Tick() {

@@ -77,6 +77,14 @@ class RecordRGBMP4 : public engine::Component {
   // units. A byte that is not part of valid UTF-8 is written as \uFFFD.
   static std::string EscapeJson(std::string_view text);
 
+  // The body-tracking health check, once per rendered frame after the ticks: a state found lost at
+  // MAX_LOST_CHECKS checks in a row, _trackingHealthCheckInterval apart, in Body mode restarts body
+  // tracking, after which the check pauses for RECOVERY_COOLDOWN seconds.
+  static constexpr std::int32_t MAX_LOST_CHECKS = 3;
+  static constexpr float RECOVERY_COOLDOWN = 15.0f;
+  void CheckBodyTrackingHealth();
+  void TriggerBodyTrackingRecovery();
+
   // The wall clock the recording names are read from; null goes back to the system clock (tests).
   using WallClock = std::chrono::system_clock::time_point (*)();
   static void SetWallClock(WallClock clock);
@@ -113,6 +121,9 @@ class RecordRGBMP4 : public engine::Component {
   bool _recordTrackingData = false;
   std::ofstream _writer;
   float _trackingHealthCheckInterval = 0.0f;
+  float _lastTrackingHealthCheckTime = 0.0f;
+  std::int32_t _consecutiveTrackingLostChecks = 0;
+  float _recoveryCooldownEndTime = 0.0f;
   // The serial number the open recording's folder carries; its row carries the same.
   std::string _recordingSerial;
 };

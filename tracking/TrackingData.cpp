@@ -176,23 +176,6 @@ void TrackingData::ResetBodyTrackingLossCounter() {
   _isBodyTrackingRecovering = false;
 }
 
-void TrackingData::HandleBodyTrackingLost() {
-  const bool first = _bodyTrackingLostFrameCount == 0;
-  countUp(_bodyTrackingLostFrameCount);
-  if (first) engine::Log::warning("[TrackingData] Body tracking lost detected");
-  if (_bodyTrackingLostFrameCount >= _bodyTrackingLostThreshold / 3 && TrackerSetting::Ins)
-    TrackerSetting::Ins->TrackerState = ::TrackerState::trackingLost;
-}
-
-void TrackingData::BodyTrackingRecovered() {
-  _bodyTrackingLostFrameCount = 0;
-  _bodyDataEmptyFrameCount = 0;
-  _isBodyTrackingRecovering = false;
-  _lastBodyTrackingCheckTime = sceneTimeNow();
-  if (TrackerSetting::Ins) TrackerSetting::Ins->TrackerState = ::TrackerState::accurate;
-  engine::Log::info("[TrackingData] Body tracking recovered successfully");
-}
-
 void TrackingData::ResetSharedState() {
   HeadOn = false;
   ControllerOn = false;
@@ -207,6 +190,8 @@ void TrackingData::ResetSharedState() {
   _isBodyTrackingRecovering = false;
   _lastBodyTrackingCheckTime = 0.0f;
   _lastCalibAppLaunchTime = -999.0f;
+  _bodyTrackingRecoveryCooldown = 10.0f;
+  _calibAppLaunchCooldown = 20.0f;
   Unsubscribe();
   trackerIds.clear();
   trackerSN.clear();

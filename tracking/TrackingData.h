@@ -64,6 +64,8 @@ class TrackingData {
   static inline bool _isBodyTrackingRecovering = false;
   static inline float _lastBodyTrackingCheckTime = 0.0f;
   static inline float _lastCalibAppLaunchTime = -999.0f;
+  static inline float _bodyTrackingRecoveryCooldown = 10.0f;
+  static inline float _calibAppLaunchCooldown = 20.0f;
 
   static void SetHeadOn(bool on) { HeadOn = on; }
   static void SetControllerOn(bool on) { ControllerOn = on; }
@@ -75,6 +77,8 @@ class TrackingData {
   static void ResetBodyTrackingLossCounter();
   // The loss step for one Body-mode tick without body data (the empty counter already counted it).
   static void HandleBodyTrackingLost();
+  // Stops body tracking now and starts it again 0.5 s later (refused while a restart is pending).
+  static void RestartBodyTracking();
 
   // ---- tracker discovery. The trackers become known only through the vendor's tracker events;
   // every event rebuilds the tracker list and the id -> serial map, shows the preview rig's markers
@@ -100,6 +104,9 @@ class TrackingData {
  private:
   // The recovery step for a Body-mode tick with body data while a loss was being counted.
   static void BodyTrackingRecovered();
+  // The second half of a restart, 0.5 s after its first.
+  static void RestartBodyTrackingSecondHalf();
+  static void OpenCalibrationApp();
   void CollectHands();
   void CollectBody();
   void CollectMotion();

@@ -9,6 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/Keyboard.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "tracking/NumberText.h"
@@ -46,6 +47,11 @@ void VideoUndistortProcessor::describe(engine::OperationTable<VideoUndistortProc
 void VideoUndistortProcessor::onStart() {
   InitializeCameraParameters();
   if (processOnStart) StartVideoProcessing();
+}
+
+// The developer's shortcut: the Q key starts a run, as the panel's button does.
+void VideoUndistortProcessor::onFrame() {
+  if (engine::Keyboard::getKeyDown(engine::KeyCode::Q)) StartVideoProcessing();
 }
 
 void VideoUndistortProcessor::StartVideoProcessing() {

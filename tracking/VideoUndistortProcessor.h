@@ -60,6 +60,7 @@ class VideoUndistortProcessor : public engine::Component {
 
  protected:
   void onStart() override;
+  void onFrame() override;
   void onDestroyed() override;
 
  private:

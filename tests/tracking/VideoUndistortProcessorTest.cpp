@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "engine/Keyboard.h"
 #include "engine/Paths.h"
 #include "engine/panels/Slider.h"
 #include "engine/panels/Text.h"
@@ -172,4 +173,17 @@ TEST_F(VideoUndistortProcessorTest, TheGridTestAndTheSignFlip) {
   EXPECT_FLOAT_EQ(tool->k1, 0.25f);
   EXPECT_TRUE(loggedContains("已反转畸变系数符号: k1=0.25, k2=0, p1=0, p2=0, k3=0"));
   EXPECT_TRUE(loggedContains("畸变系数 D: k1=0.25, k2=0, p1=0, p2=0, k3=0"));
+}
+
+TEST_F(VideoUndistortProcessorTest, TheQKeyStartsARunInTheFrameItGoesDown) {
+  engine::Keyboard::reset();
+  engine::Keyboard::press(engine::KeyCode::W);
+  frames(1);
+  EXPECT_FALSE(tool->isProcessing());
+  engine::Keyboard::press(engine::KeyCode::Q);
+  EXPECT_FALSE(tool->isProcessing());
+  frames(1);
+  EXPECT_TRUE(tool->isProcessing());
+  EXPECT_GE(framesUntilDone(), 1);
+  EXPECT_EQ(tool->processedFrames(), kFrames);
 }

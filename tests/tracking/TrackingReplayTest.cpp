@@ -1,0 +1,286 @@
+// Reading tracking files back: the object splitter, the records and their pose-text conversion,
+// the debugging component that logs a loaded file, and the round trip through a real recording.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "engine/Paths.h"
+#include "tests/tracking/SessionFixture.h"
+#include "tracking/NumberText.h"
+#include "tracking/TrackingDataManager.h"
+#include "tracking/TrackingJsonSplitter.h"
+#include "tracking/TrackingMainData.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct SplitCase {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<std::string, std::size_t>> objects;  // text, first line
+  std::vector<std::string> warnings;
+};
+
+class TrackingReplayTest : public EngineFixture {
+ protected:
+  std::vector<std::pair<std::string, std::size_t>> split(const std::string& text) {
+    std::vector<std::pair<std::string, std::size_t>> out;
+    TrackingJsonSplitter::ForEachObject(text, [&](std::string_view o, std::size_t line) { out.emplace_back(o, line); });
+    return out;
+  }
+};
+
+TEST_F(TrackingReplayTest, TheSplitterCutsTopLevelObjectsByBraceDepth) {
+  const std::vector<SplitCase> cases = {
+      {"one per line", "{\"a\":1}\n{\"b\":2}\n", {{"{\"a\":1}", 1}, {"{\"b\":2}", 2}}, {}},
+      {"two on one line", "{\"a\":1}{\"b\":{\"c\":2}}", {{"{\"a\":1}", 1}, {"{\"b\":{\"c\":2}}", 1}}, {}},
+      {"one over lines", "\r\n  {\"a\":\n  1\n}\r\n", {{"{\"a\":\n  1\n}", 2}}, {}},
+      {"braces in a text", "{\"s\":\"}{\"}", {{"{\"s\":\"}{\"}", 1}}, {}},
+      {"an escaped quote", "{\"s\":\"a\\\"}\"}", {{"{\"s\":\"a\\\"}\"}", 1}}, {}},
+      // An escaped backslash before a quote: the quote ends the text.
+      {"an escaped backslash", "{\"s\":\"a\\\\\"}{\"b\":1}", {{"{\"s\":\"a\\\\\"}", 1}, {"{\"b\":1}", 1}}, {}},
+      {"a stray character is dropped", "{\"a\":1}x\n{\"b\":2}", {{"{\"a\":1}", 1}, {"{\"b\":2}", 2}},
+       {"无法解析JSON对象: x"}},
+      {"a stray closing brace", "}{\"a\":1}", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: }"}},
+      {"stray text at the end", "{\"a\":1}\nabc", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: abc"}},
+      {"an unfinished object", "{\"a\":1}\n{\"b\":", {{"{\"a\":1}", 1}}, {}},
+      {"nothing", "", {}, {}},
+  };
+  for (const SplitCase& c : cases) {
+    clearLog();
+    EXPECT_EQ(split(c.text), c.objects) << c.name;
+    EXPECT_EQ(loggedTexts(engine::LogType::Warning), c.warnings) << c.name;
+  }
+}
+
+TEST_F(TrackingReplayTest, ObjectsThatDoNotReadAreLoggedAndSkipped) {
+  const std::string text = "{\"Input\":2}\n{\"Input\":}\n{\"Head\":5}\n{\"Input\":3}\n";
+  std::vector<std::pair<std::int32_t, std::size_t>> read;
+  EXPECT_EQ(TrackingJsonSplitter::Split(text, [&](TrackingMainData&& r, std::size_t line) { read.emplace_back(r.Input, line); }),
+            2u);
+  EXPECT_EQ(read, (std::vector<std::pair<std::int32_t, std::size_t>>{{2, 1}, {3, 4}}));
+  const auto warnings = loggedTexts(engine::LogType::Warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].rfind("解析JSON时出错: ", 0), 0u);
+  EXPECT_NE(warnings[0].find(". JSON内容: {\"Input\":}"), std::string::npos);
+  EXPECT_NE(warnings[1].find(". JSON内容: {\"Head\":5}"), std::string::npos);
+}
+
+TEST_F(TrackingReplayTest, ARecordTakesTheFramesFieldsAndKeepsTheRestAsMade) {
+  TrackingMainData r;
+  ASSERT_TRUE(TrackingMainData::FromJson(
+      R"J({"frameSeq":7,"predictTime":8123456789.0,"TrackerState":"accurate","RGBcamera_Extrinsics":"(0.03)",)J"
+      R"J("appState":{"focus":true,"TrackingType":"Body","RobotType":"Adam_U"},"Head":{"pos":"1,2,3","rot":"0,0,0,1"},)J"
+      R"J("Controller":{"left":{"axisX":0.5,"axisY":-1,"axisClick":true,"grip":0.25,"trigger":1,"primaryButton":true,)J"
+      R"J("secondaryButton":false,"menuButton":true,"pos":"4,5,6","rot":"0,1,0,0"}},)J"
+      R"J("Hand":{"leftHand":null,"rightHand":{"isActive":1,"count":26,"scale":1.75,"HandJointLocations":[{"pos":"1,1,1","rot":"0,0,0,1"}]}},)J"
+      R"J("Body":{"joints":[{"bone":"pelvis","pos":"0,0.95,0","rot":"0,0,0,1","t":3,"va":"1,2,3,4,5,6","wva":"6,5,4,3,2,1"}]},)J"
+      R"J("Motion":{"joints":[{"bone":"LeftFoot","sn":"T0001","pos":"0,0,1","rot":"0,0,0,1","isTracked":true}]},)J"
+      R"J("timeStampNs":1717400000123456768,"Input":1})J",
+      r));
+  EXPECT_EQ(r.predictTime, "8123456789.0");
+  EXPECT_EQ(r.timeStampNs, "1717400000123456768");
+  EXPECT_EQ(r.TrackerState, "accurate");
+  EXPECT_EQ(r.RGBcamera_Extrinsics, "(0.03)");
+  EXPECT_TRUE(r.appState.focus);
+  EXPECT_EQ(r.Head.pos, "1,2,3");
+  EXPECT_EQ(r.Controller.left.axisY, -1.0f);
+  EXPECT_TRUE(r.Controller.left.axisClick && r.Controller.left.menuButton && !r.Controller.left.secondaryButton);
+  EXPECT_EQ(r.Controller.right.pos, "") << "a side the frame does not carry stays empty";
+  EXPECT_EQ(r.Hand.leftHand.HandJointLocations.size(), 0u);
+  EXPECT_EQ(r.Hand.rightHand.scale, 1) << "a decimal scale is cut towards zero";
+  EXPECT_EQ(r.Hand.rightHand.count, 26);
+  ASSERT_EQ(r.Body.joints.size(), 1u);
+  EXPECT_EQ(r.Body.joints[0].t, 3);
+  EXPECT_EQ(r.Motion.joints[0].sn, "T0001");
+  EXPECT_TRUE(r.Motion.joints[0].isTracked);
+  EXPECT_EQ(r.Input, 1);
+  // Nothing is converted until asked.
+  EXPECT_EQ(r.Head.position, engine::Vector3::zero());
+  r.Head.ParseRawData();
+  r.Body.ParseRawData();
+  EXPECT_EQ(r.Head.position, (engine::Vector3{1, 2, 3}));
+  EXPECT_EQ(r.Body.joints[0].velocity, (engine::Vector3{1, 2, 3}));
+  EXPECT_EQ(r.Body.joints[0].angularAcceleration, (engine::Vector3{3, 2, 1}));
+}
+
+struct PoseCase {
+  const char* name;
+  std::string pos, rot, va, wva;
+  engine::Vector3 position;
+  engine::Quaternion rotation;
+  engine::Vector3 velocity, acceleration;
+};
+
+TEST_F(TrackingReplayTest, PoseTextsConvertAsTheirPiecesSay) {
+  const engine::Vector3 z3{0, 0, 0};
+  const engine::Quaternion z4{0, 0, 0, 0};
+  const std::vector<PoseCase> cases = {
+      {"full", "0.1,-2.5,1E-05", "0,0.7071068,0,0.7071068", "", "", {0.1f, -2.5f, 1e-5f}, {0, 0.7071068f, 0, 0.7071068f}, z3, z3},
+      {"two position numbers", "1,2", "0,0,0,1", "", "", z3, {0, 0, 0, 1}, z3, z3},
+      {"extra pieces are ignored", "1,2,3,4", "0,0,0,1,9", "", "", {1, 2, 3}, {0, 0, 0, 1}, z3, z3},
+      {"no rotation text", "1,2,3", "", "", "", z3, z4, z3, z3},
+      {"va without wva", "1,2,3", "0,0,0,1", "1,2,3,4,5,6", "", {1, 2, 3}, {0, 0, 0, 1}, z3, z3},
+      {"va and wva", "1,2,3", "0,0,0,1", "1,2,3,4,5,6", "0,0,0,0,0,0", {1, 2, 3}, {0, 0, 0, 1}, {1, 2, 3}, {4, 5, 6}},
+      {"short va", "1,2,3", "0,0,0,1", "1,2,3,4,5", "1,1,1,1,1,1", {1, 2, 3}, {0, 0, 0, 1}, z3, z3},
+  };
+  for (const PoseCase& c : cases) {
+    Joint j;
+    j.pos = c.pos;
+    j.rot = c.rot;
+    j.va = c.va;
+    j.wva = c.wva;
+    j.ParseRawData();
+    EXPECT_EQ(j.position, c.position) << c.name;
+    EXPECT_EQ(j.rotation, c.rotation) << c.name;
+    EXPECT_EQ(j.velocity, c.velocity) << c.name;
+    EXPECT_EQ(j.acceleration, c.acceleration) << c.name;
+  }
+  for (const char* bad : {"1,x,3", "1,,3", "1,2.5.1,3", "0x10,1,1", "1,2,3f"}) {
+    HeadData h;
+    h.pos = bad;
+    h.rot = "0,0,0,1";
+    EXPECT_THROW(h.ParseRawData(), std::invalid_argument) << bad;
+  }
+  EXPECT_EQ(PoseText::ReadFloat(" 2.5 "), 2.5f);
+  EXPECT_EQ(PoseText::ReadFloat("-0"), -0.0f);
+}
+
+// ---- the debugging component
+
+class TrackingDataManagerTest : public EngineFixture {
+ protected:
+  void writeAsset(const std::string& text) {
+    std::filesystem::create_directories(engine::Paths::assetsFolder());
+    std::ofstream(engine::Paths::assetsFolder() / TrackingDataManager::kFileName, std::ios::binary) << text;
+  }
+  static std::string frame(int joints, float x = 0.5f) {
+    std::string body;
+    for (int i = 0; i < joints; ++i)
+      body += fmt::format("{}{{\"bone\":\"b{}\",\"pos\":\"{},1.25,-0.0626\",\"rot\":\"0,0,0,1\"}}", i ? "," : "", i, x + i);
+    return "{\"Head\":{\"pos\":\"0,1.6,0\",\"rot\":\"0,0,0,1\"},\"Body\":{\"joints\":[" + body + "]}}";
+  }
+  std::vector<std::string> infos() { return loggedTexts(engine::LogType::Info); }
+};
+
+TEST_F(TrackingDataManagerTest, AHeaderAndThreeFramesAreLoadedConvertedAndLoggedOnePerFrame) {
+  writeAsset("{\"timeStampNs\":1,\"SN\":\"X\"}\n" + frame(2) + "\n" + frame(24) + "\n" + frame(1) + "\n");
+  auto& manager = scene().create("TrackingDataManager").addComponent<TrackingDataManager>();
+  frames(1);
+  EXPECT_EQ(infos(), (std::vector<std::string>{"JSON数据已加载，开始解析...", "成功加载 4 个JSON对象"}));
+  frames(1);
+  EXPECT_TRUE(manager.isProcessing);
+  frames(6);
+  const std::vector<std::string> log = infos();
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[2], "成功解析 4 帧数据");
+  EXPECT_EQ(log[3], "帧 3 - 处理 0 个关节:\n");
+  EXPECT_EQ(log[4], "帧 4 - 处理 2 个关节:\n关节0: Pos=(0.500,1.250,-0.063) Rot=(0.000,0.000,0.000,1.000)\n"
+                    "关节1: Pos=(1.500,1.250,-0.063) Rot=(0.000,0.000,0.000,1.000)\n");
+  EXPECT_EQ(log[5].rfind("帧 5 - 处理 24 个关节:\n", 0), 0u);
+  EXPECT_NE(log[5].find("关节9: Pos=(9.500,"), std::string::npos);
+  EXPECT_EQ(log[5].find("关节10:"), std::string::npos) << "only the first ten joints";
+  EXPECT_EQ(log[7], "所有跟踪数据已处理完毕");
+  EXPECT_FALSE(manager.isProcessing);
+
+  clearLog();
+  manager.ResetProcessing();
+  frames(1);
+  EXPECT_EQ(infos(), (std::vector<std::string>{"帧 9 - 处理 0 个关节:\n"}));
+}
+
+TEST_F(TrackingDataManagerTest, AMissingFileGivesOneErrorAndARecordThatDoesNotConvertNamesItsLine) {
+  scene().create("TrackingDataManager").addComponent<TrackingDataManager>();
+  frames(3);
+  EXPECT_EQ(loggedTexts(engine::LogType::Error),
+            (std::vector<std::string>{"No Find File: " + (engine::Paths::assetsFolder() / TrackingDataManager::kFileName).string()}));
+  EXPECT_TRUE(infos().empty());
+
+  restart();
+  clearLog();
+  writeAsset("{\"SN\":\"X\"}\n" + frame(1) + "\n\n{\"Head\":{\"pos\":\"0,one,0\",\"rot\":\"0,0,0,1\"}}\n");
+  auto& manager = scene().create("TrackingDataManager").addComponent<TrackingDataManager>();
+  frames(5);
+  EXPECT_FALSE(manager.isProcessing);
+  const auto errors = loggedTexts(engine::LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("line 4"), std::string::npos) << errors[0];
+  EXPECT_EQ(countLogged("帧 ", engine::LogType::Info), 0);
+}
+
+// ---- the round trip through a real recording
+
+class TrackingReplayRoundTrip : public SessionFixture {};
+
+std::string poseText(std::initializer_list<float> values) {
+  std::string out;
+  char buf[64];
+  for (const float v : values) {
+    if (!out.empty()) out += ',';
+    out.append(buf, Robot::NumberText::writeRoundTrip(buf, sizeof buf, v));
+  }
+  return out;
+}
+
+// Every piece of a pose text is the float that its text denotes, read once and rounded once.
+void expectExact(const std::string& text, std::initializer_list<float> values) {
+  std::size_t start = 0;
+  for (const float v : values) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string piece = text.substr(start, comma - start);
+    EXPECT_EQ(v, std::strtof(piece.c_str(), nullptr)) << piece;
+    start = comma + 1;
+  }
+}
+
+TEST_F(TrackingReplayRoundTrip, AFileWrittenByTheRecordingReadsBackToTheSamePoses) {
+  build();
+  Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
+  Robot::TrackingData::SetHandTrackingOn(true);
+  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
+  session->StartRecord();
+  for (int i = 0; i < 30; ++i) {
+    clockSeconds += 1.0 / 60.0 + 0.000137;
+    frames(1);
+  }
+  recorder->StopRecord();
+  const std::string text = readFile(trackingFile());
+
+  std::vector<TrackingMainData> records;
+  TrackingJsonSplitter::Split(text, [&](TrackingMainData&& r, std::size_t) { records.push_back(std::move(r)); });
+  ASSERT_GE(records.size(), 29u);
+  EXPECT_EQ(records[0].Body.joints.size(), 0u) << "the header line is a record with no joints";
+  int poses = 0;
+  for (std::size_t k = 1; k < records.size(); ++k) {
+    TrackingMainData& r = records[k];
+    r.Head.ParseRawData();
+    r.Controller.ParseRawData();
+    r.Hand.ParseRawData();
+    r.Body.ParseRawData();
+    ASSERT_EQ(r.Body.joints.size(), 24u);
+    ASSERT_EQ(r.Hand.leftHand.HandJointLocations.size(), 26u);
+    auto check = [&](const std::string& pos, const std::string& rot, const engine::Vector3& p, const engine::Quaternion& q) {
+      expectExact(pos, {p.x, p.y, p.z});
+      expectExact(rot, {q.x, q.y, q.z, q.w});
+      EXPECT_EQ(poseText({p.x, p.y, p.z}), pos);
+      EXPECT_EQ(poseText({q.x, q.y, q.z, q.w}), rot);
+      ++poses;
+    };
+    check(r.Head.pos, r.Head.rot, r.Head.position, r.Head.rotation);
+    check(r.Controller.left.pos, r.Controller.left.rot, r.Controller.left.position, r.Controller.left.rotation);
+    for (const Joint& j : r.Body.joints) check(j.pos, j.rot, j.position, j.rotation);
+    for (const HandJoint& j : r.Hand.rightHand.HandJointLocations) check(j.pos, j.rot, j.position, j.rotation);
+  }
+  EXPECT_GT(poses, 1000);
+}
+
+}  // namespace
