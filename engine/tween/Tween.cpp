@@ -49,6 +49,9 @@ void advanceTo(Tween::State& s, double time) {
     s.started = true;
     if (s.begin) s.begin();
   }
+  // Frame times summed in floating point fall a hair short of round durations.
+  constexpr double kSlack = 1e-9;
+  if (time + kSlack >= s.duration) time = std::max(time, s.duration);
   s.elapsed = std::min(std::max(0.0, time), s.duration);
   if (s.kind == "sequence") {
     // A part's completion may kill the sequence or other parts: work on a copy of the list.
