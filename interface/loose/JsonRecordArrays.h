@@ -25,7 +25,7 @@ class JsonRecordArrays {
   }
   template <class T>
   static std::string ToJson(const std::vector<T>& array, bool prettyPrint) {
-    nlohmann::ordered_json wrapper;
+    nlohmann::json wrapper;
     wrapper["Items"] = array;
     return prettyPrint ? wrapper.dump(4) : wrapper.dump();
   }
