@@ -106,6 +106,9 @@ TEST_F(PanelsEndToEndThreaded, TheLogIsWrittenToOutLogAndErrorsShowOnTheOverlay)
   EXPECT_NE(shown.find("log console: [careful now]"), std::string::npos) << shown;
   EXPECT_NE(shown.find("toast: hello there"), std::string::npos) << shown;
   EXPECT_NE(shown.find("comment board: 13 lines"), std::string::npos) << shown;
+  console("call Panels/Blink/UIFade.FadeOut");
+  console("call Toast.Test");
+  console("panels theme");
 }
 
 }  // namespace
