@@ -38,11 +38,33 @@ std::shared_ptr<Tween::State> make(std::string kind, Object* target, std::string
 
 bool targetGone(const Tween::State& s) { return s.hasTarget && !s.target; }
 
+// A finished tween lets go of its callbacks and parts: a callback that holds a handle to its own
+// tween (or its sequence) would otherwise keep both alive for ever.
+void release(Tween::State& s) {
+  s.begin = nullptr;
+  s.apply = nullptr;
+  s.complete = nullptr;
+  auto parts = std::move(s.parts);
+  s.parts.clear();
+  for (auto& [offset, part] : parts) {
+    part->finished = true;
+    release(*part);
+  }
+}
+
+void finish(Tween::State& s) {
+  s.finished = true;
+  auto complete = std::move(s.complete);  // the callback may drop the last handle to this state
+  release(s);
+  if (complete) complete();
+}
+
 // Moves a tween to `time` seconds after its start (clamped to its end); completes it there.
 void advanceTo(Tween::State& s, double time) {
   if (s.finished) return;
   if (targetGone(s)) {
     s.finished = true;
+    release(s);
     return;
   }
   if (!s.started) {
@@ -64,13 +86,7 @@ void advanceTo(Tween::State& s, double time) {
     const double t = s.duration > 0 ? s.elapsed / s.duration : 1.0;
     s.apply(evaluateEase(s.ease, static_cast<float>(t)));
   }
-  if (time >= s.duration && !s.finished) {
-    s.finished = true;
-    if (s.complete) {
-      auto complete = s.complete;  // the callback may drop the last reference to this state
-      complete();
-    }
-  }
+  if (time >= s.duration && !s.finished) finish(s);
 }
 
 void killState(Tween::State& s, bool complete) {
@@ -80,7 +96,7 @@ void killState(Tween::State& s, bool complete) {
     return;
   }
   s.finished = true;
-  for (auto& [offset, part] : s.parts) killState(*part, false);
+  release(s);
 }
 
 int killMatching(Tween::State& s, const Object& target, bool complete) {
@@ -90,7 +106,8 @@ int killMatching(Tween::State& s, const Object& target, bool complete) {
     return 1;
   }
   int n = 0;
-  for (auto& [offset, part] : s.parts) n += killMatching(*part, target, complete);
+  const auto parts = s.parts;  // a completion may end the sequence itself
+  for (const auto& [offset, part] : parts) n += killMatching(*part, target, complete);
   return n;
 }
 
@@ -297,9 +314,20 @@ void Tweens::update(double delta, double unscaledDelta) {
     if (s.finished) continue;
     advanceTo(s, s.elapsed + (s.unscaled ? unscaledDelta : delta));
   }
-  std::erase_if(running(), [](const Running& r) { return r.state->finished || targetGone(*r.state); });
+  std::erase_if(running(), [](const Running& r) {
+    if (!r.state->finished && !targetGone(*r.state)) return false;
+    release(*r.state);
+    return true;
+  });
 }
 
-void Tweens::forgetAll() { running().clear(); }
+void Tweens::forgetAll() {
+  auto list = std::move(running());
+  running().clear();
+  for (auto& r : list) {
+    r.state->finished = true;
+    release(*r.state);
+  }
+}
 
 }  // namespace engine

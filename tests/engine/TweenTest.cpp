@@ -142,6 +142,25 @@ TEST_F(TweenTest, KillingASequenceFromAPartCallbackStopsTheRest) {
   EXPECT_FALSE(seq.isActive());
 }
 
+// A callback holding its own tween's handle does not keep the tween alive once it is over.
+TEST_F(TweenTest, FinishedTweensLetGoOfTheirCallbacks) {
+  std::weak_ptr<Tween::State> ended, killed;
+  {
+    Tween t = Tweens::timer(0.2);
+    t.onComplete([t] { (void)t.isActive(); });
+    ended = t.state();
+    Sequence s;
+    Tween seq = s.tween();
+    s.append(Tweens::timer(5.0).onComplete([seq] { (void)seq.isActive(); }));
+    killed = seq.state();
+    frames(1, 0.1);
+    seq.kill();
+  }
+  frames(5, 0.1);
+  EXPECT_TRUE(ended.expired());
+  EXPECT_TRUE(killed.expired());
+}
+
 TEST_F(TweenTest, TheRunnerIsOneObjectKeptAcrossReloadsAndClearedWithTheEngine) {
   Tweens::timer(1.0);
   Tweens::timer(1.0);
