@@ -6,6 +6,7 @@
 #include "engine/Scene.h"
 #include "engine/panels/Text.h"
 #include "storage/ApiManager.h"
+#include "storage/ConnectionSettings.h"
 
 using namespace engine;
 
@@ -19,6 +20,8 @@ void buildServer(Scene& scene, const AppOptions& /*options*/) {
   // A scene built again keeps the first client; the new copy removes itself.
   auto& api = scene.create("ApiManager").addComponent<ApiManager>();
   api.httpCallback = &label;
+  // The stored base address, before the start-up request goes out.
+  api.baseUrl = ConnectionSettings::ApiBaseUrl();
 }
 
 }  // namespace SceneParts

@@ -5,6 +5,12 @@
 //   Canvas/Settings                         WriteDataToSqlite
 //   Canvas/Settings/ServerAddress           the server address field
 //   Canvas/Settings/SetServerAddress        its Set button
+//   Canvas/Settings                         ConnectionSettings
+//   Canvas/Settings/FtpUser, FtpPassword    the FTP login's fields (the password's is always shown empty)
+//   Canvas/Settings/FtpPasswordState        "set", "empty" or "typed, not stored yet"
+//   Canvas/Settings/FtpPort, TaskListPort   the collection server's ports
+//   Canvas/Settings/ApiBaseUrl              the REST client's base address
+//   Canvas/Settings/SetConnection           their Set button
 //   Canvas/Statistics                       StatNumber
 //   Canvas/Statistics/Search                the search button
 //   Canvas/Statistics/List/Content          the day rows (cloned from Canvas/Statistics/Row)
@@ -15,6 +21,7 @@
 #include "engine/panels/InputField.h"
 #include "engine/panels/ScrollView.h"
 #include "engine/panels/Text.h"
+#include "storage/ConnectionSettings.h"
 #include "storage/FTPManager.h"
 #include "storage/StatNumber.h"
 #include "storage/StatisticsNumber.h"
@@ -39,6 +46,14 @@ void buildSettings(Scene& scene, SceneObject& canvas) {
   auto& facade = panel.addComponent<WriteDataToSqlite>();
   facade.ftpip = &field;
   facade.setftpbtn = &set;
+  auto& connection = panel.addComponent<ConnectionSettings>();
+  connection.ftpUser = &scene.create("FtpUser", &panel).addComponent<InputField>();
+  connection.ftpPassword = &scene.create("FtpPassword", &panel).addComponent<InputField>();
+  connection.ftpPasswordState = &scene.create("FtpPasswordState", &panel).addComponent<Text>();
+  connection.ftpPort = &scene.create("FtpPort", &panel).addComponent<InputField>();
+  connection.taskListPort = &scene.create("TaskListPort", &panel).addComponent<InputField>();
+  connection.apiBaseUrl = &scene.create("ApiBaseUrl", &panel).addComponent<InputField>();
+  connection.setButton = &scene.create("SetConnection", &panel).addComponent<Button>();
   panel.setActive(true);
 }
 

@@ -10,6 +10,8 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Operations.h"
+#include "engine/input/BasicInput.h"
+#include "engine/input/InputSystem.h"
 
 namespace engine {
 namespace {
@@ -31,6 +33,8 @@ Engine::Engine() : startedAtNs_(steadyNowNs()) {
   currentEngine = this;
   markMainThread();
   discardPostedWork();
+  InputSystem::resetDevices();
+  BasicInput::releaseAll();
 }
 
 Engine::~Engine() {
@@ -69,6 +73,7 @@ void Engine::step(double unscaledDelta) {
       Log::exception(e, "platform events");
     }
   }
+  InputSystem::update();
   runStarts();
   runFixedSteps();
   runPass("onFrame", &Component::onFrame);

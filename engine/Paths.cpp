@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -69,10 +71,34 @@ std::string Paths::storageRootText() {
 
 std::filesystem::path Paths::onStorage(const std::string& sdcardPath) {
   constexpr std::string_view prefix = "/sdcard";
-  if (sdcardPath.compare(0, prefix.size(), prefix) == 0 &&
-      (sdcardPath.size() == prefix.size() || sdcardPath[prefix.size()] == '/'))
-    return std::filesystem::path(storageRootText() + sdcardPath.substr(prefix.size()));
-  return sdcardPath;
+  if (sdcardPath.compare(0, prefix.size(), prefix) != 0 ||
+      (sdcardPath.size() != prefix.size() && sdcardPath[prefix.size()] != '/'))
+    return sdcardPath;
+  // "." and ".." are resolved here, on the text: ".." segments left in the path would be resolved
+  // by the system against the real folders and could lead out of the storage root.
+  std::vector<std::string_view> kept;
+  const std::string_view rest = std::string_view(sdcardPath).substr(prefix.size());
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    const std::size_t slash = rest.find('/', start);
+    const std::string_view segment = rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (segment == "..") {
+      if (kept.empty()) return {};  // climbs out of the storage root: no path at all
+      kept.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      kept.push_back(segment);
+    }
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  std::string mapped = storageRootText();
+  for (const auto segment : kept) {
+    mapped += '/';
+    mapped += segment;
+  }
+  // A folder named with its trailing slash keeps it.
+  if (!kept.empty() && rest.back() == '/') mapped += '/';
+  return std::filesystem::path(mapped);
 }
 
 }  // namespace engine

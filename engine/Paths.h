@@ -18,7 +18,9 @@ class Paths {
   static void setAssetsFolder(std::filesystem::path folder);
   static void setStorageRoot(std::filesystem::path folder);
 
-  // "/sdcard/Download/x" -> <storage root>/Download/x; other texts are returned unchanged.
+  // "/sdcard/Download/x" -> <storage root>/Download/x, with "." and ".." segments resolved (and
+  // repeated slashes joined); a path whose ".." would climb out of the storage root gives an empty
+  // path, which every file operation refuses. Other texts are returned unchanged.
   static std::filesystem::path onStorage(const std::string& sdcardPath);
   // The storage root's own text standing for "/sdcard", without a trailing slash.
   static std::string storageRootText();

@@ -10,6 +10,10 @@ engine::Quaternion HXR_Input::GetControllerPredictRotation(hxr::ControllerDevice
   return HeadsetBackend::current().controllerPredictRotation(controller, predictTime);
 }
 
+bool HXR_Input::IsControllerConnected(hxr::ControllerDevice controller) {
+  return HeadsetBackend::current().isControllerConnected(controller);
+}
+
 hxr::ControllerDeviceType HXR_Input::GetControllerDeviceType() {
   return HeadsetBackend::current().controllerDeviceType();
 }

@@ -9,4 +9,6 @@ class HXR_Input {
   static engine::Vector3 GetControllerPredictPosition(hxr::ControllerDevice controller, double predictTime);
   static engine::Quaternion GetControllerPredictRotation(hxr::ControllerDevice controller, double predictTime);
   static hxr::ControllerDeviceType GetControllerDeviceType();
+  // Whether the controller (0 left, 1 right) is connected.
+  static bool IsControllerConnected(hxr::ControllerDevice controller);
 };

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "platform/HXR_MotionTracking.h"
+#include "platform/HXR_Plugin.h"
 #include "platform/SimulatedHeadset.h"
 
 namespace {
@@ -23,5 +24,8 @@ HeadsetBackend* HeadsetBackend::install(HeadsetBackend* backend) {
 }
 
 void HeadsetBackend::attachToFrameLoop(engine::Engine& engine) {
-  engine.addFrameEventSource([] { HXR_MotionTracking::RaisePendingEvents(); });
+  engine.addFrameEventSource([] {
+    HXR_MotionTracking::RaisePendingEvents();
+    HXR_Plugin::RaisePendingFocusEvents();
+  });
 }

@@ -45,8 +45,9 @@ class HeadsetBackend {
   static HeadsetBackend& current();
   // Installs `backend` (not owned; null goes back to the default). Returns the one installed before.
   static HeadsetBackend* install(HeadsetBackend* backend);
-  // Raises the installed backend's queued tracker events at step 3 of every frame of `engine`
-  // (HXR_MotionTracking::RaisePendingEvents). Once per engine.
+  // Raises the installed backend's queued tracker and focus events at step 3 of every frame of
+  // `engine` (HXR_MotionTracking::RaisePendingEvents, HXR_Plugin::RaisePendingFocusEvents). Once
+  // per engine.
   static void attachToFrameLoop(engine::Engine& engine);
 
   // Enterprise service.
@@ -85,4 +86,10 @@ class HeadsetBackend {
   virtual int eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) = 0;
   // The combined gaze direction of both eyes, in the head's space; false when there is none.
   virtual bool combinedEyeGaze(engine::Vector3& direction) = 0;
+
+  // Pointing: the controllers' connection and the changes of input focus. The defaults stand for
+  // a headset with both controllers connected and focus that never changes.
+  virtual bool isControllerConnected(hxr::ControllerDevice /*controller*/) { return true; }
+  // The focus changes since the last call, oldest first (true: acquired).
+  virtual std::vector<bool> takeFocusChanges() { return {}; }
 };

@@ -475,3 +475,14 @@ int SimulatedHeadset::startMotionTrackerCalibApp() {
   enter("StartMotionTrackerCalibApp");
   return 0;
 }
+
+bool SimulatedHeadset::isControllerConnected(hxr::ControllerDevice controller) {
+  enter("IsControllerConnected", static_cast<double>(controller));
+  return controllerConnected[controller == hxr::ControllerDevice::LeftController ? 0 : 1];
+}
+
+std::vector<bool> SimulatedHeadset::takeFocusChanges() {
+  if (focus == reportedFocus_) return {};
+  reportedFocus_ = focus;
+  return {focus};
+}

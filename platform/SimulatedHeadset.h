@@ -136,12 +136,13 @@ class SimulatedHeadset final : public HeadsetBackend {
   RGBCameraParamsNew cameraParams;
 
   // The vendor names of the calls the simulator answers, as the call log and failCall name them.
-  static constexpr std::array<std::string_view, 20> kCallNames = {
+  static constexpr std::array<std::string_view, 23> kCallNames = {
       "GetPredictedDisplayTime", "GetTrackerDevices", "GetTrackerPose", "GetCameraParametersNewEx",
       "GetPredictedMainSensorStateNew", "GetControllerPredictPosition", "GetControllerPredictRotation",
       "GetControllerDeviceType", "TryGetFeatureValue", "Hxr_GetFocusState", "GetActiveInputDevice",
       "GetJointLocations", "GetAimState", "GetBodyTrackingSupported", "StartBodyTracking", "StopBodyTracking",
-      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp"};
+      "GetBodyTrackingState", "GetBodyTrackingData", "CheckMotionTrackerNumber", "StartMotionTrackerCalibApp",
+      "GetMotionTrackerLocation", "GetEyeTrackingState", "GetCombineEyeGazeVector"};
 
   // ---- failures: the next `times` calls of `call` (its vendor name) throw std::runtime_error.
   void failCall(std::string_view call, int times = 1);
@@ -188,6 +189,10 @@ class SimulatedHeadset final : public HeadsetBackend {
   int motionTrackerLocation(std::int64_t trackerId, hxr::MotionTrackerLocation& location, bool& isValidPose) override;
   int eyeTrackingState(bool& isTracking, hxr::EyeTrackingState& state) override;
   bool combinedEyeGaze(engine::Vector3& direction) override;
+  bool isControllerConnected(hxr::ControllerDevice controller) override;
+  // A change of `focus` since the last call is reported as one focus event, raised at the start
+  // of the next frame, however it was set.
+  std::vector<bool> takeFocusChanges() override;
 
   // The moving poses, as pure functions of seconds on the display clock (vendor axes).
   static hxr::Posef headPoseAt(double seconds);
@@ -219,4 +224,5 @@ class SimulatedHeadset final : public HeadsetBackend {
   std::array<std::array<hxr::HandJointLocation, kMaxHandJoints>, 2> handBuffers_{};
   std::array<hxr::BodyTrackerRoleData, kMaxBodyRoles> bodyBuffer_{};
   std::vector<hxr::MotionTrackerEvent> trackerEvents_;
+  bool reportedFocus_ = true;
 };

@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/MainThread.h"
 #include "engine/Paths.h"
+#include "storage/FtpConnection.h"
 #include "storage/HalfEvenRounding.h"
 #include "storage/SqlNames.h"
 #include "storage/UpLoadFiles.h"
@@ -69,6 +70,8 @@ bool FTPManager::Refused(const std::string& recording, std::string& why) const {
     why = "the video is still being written";
   } else if (Ask(hooks.isAudioCaptured)) {
     why = "the audio is still being captured";
+  } else if (AlreadyUploaded(recording)) {
+    why = "already uploaded";
   } else if (!TaskFolder.empty() && !PlainSegment(TaskFolder)) {
     why = fmt::format("the task folder \"{}\" is not one plain folder name", SqlNames::printable(TaskFolder));
   } else if (!PlainSegment(recording)) {
@@ -97,6 +100,8 @@ void FTPManager::UpLoad() {
   job.cameraFile = engine::Paths::onStorage(RecordCameraFilePath);
   job.voiceFile = engine::Paths::onStorage(voiceFilePath);
   job.self = this;
+  // A failure shown is that of the latest upload.
+  for (auto* flag : {&failed_txt, &failed_mp4, &failed_wav, &kept_txt, &kept_mp4, &kept_wav}) flag->store(false);
   stop_.store(false);
   running_.store(true);
   try {
@@ -121,6 +126,9 @@ void FTPManager::UploadThread(const Job& job) {
   const bool withTask = !task.empty() && task != kNoTaskFolder;
   const std::string taskFolder = withTask ? task : kNoTaskFolder;
   const std::string folder = taskFolder + "/" + recording + "/";
+  // Every request of the recording over one connection, logged in once.
+  UpLoad::FtpConnection connection(&stop_);
+  const UpLoad::FtpConnection::Scope scope(connection);
 
   UpLoadFiles::CreateFolderOnFTP("/", taskFolder, &stop_, job.root);
   if (stopping()) return;
@@ -131,7 +139,35 @@ void FTPManager::UploadThread(const Job& job) {
     if (!UpLoadFiles::DirectoryIsExist(job.root + folder, &stop_)) return;
     engine::Log::info(fmt::format("[FTPManager] {} is on the server already; the upload goes on there", folder));
   }
+  if (!made) ReportPartialFiles(job, folder);
+  if (stopping()) return;
   FTPSendData(job, folder);
+}
+
+void FTPManager::ReportPartialFiles(const Job& job, const std::string& folder) {
+  const RecordingDescriptor& d = job.descriptor;
+  for (const auto& [name, local] : {std::pair{&d.TrackerPointFile, &job.trackerFile},
+                                    std::pair{&d.RecordCameraFile, &job.cameraFile}, std::pair{&d.voiceFile, &job.voiceFile}}) {
+    if (name->empty() || stopping()) continue;
+    std::error_code error;
+    const auto localSize = static_cast<std::int64_t>(fs::file_size(*local, error));
+    if (error) continue;  // nothing left to send
+    const auto remoteSize = UpLoadFiles::FindFileSize(job.root + folder + *name, &stop_);
+    if (remoteSize && *remoteSize != localSize)
+      engine::Log::warning(fmt::format("[FTPManager] {} on the server is partial ({} of {} bytes); it is sent again whole",
+                                       *name, *remoteSize, localSize));
+  }
+}
+
+void FTPManager::NoteSent(const std::string& recording, FileBit bit) {
+  std::lock_guard lock(sentMutex_);
+  sentFiles_[recording] |= bit;
+}
+
+bool FTPManager::AlreadyUploaded(const std::string& recording) const {
+  std::lock_guard lock(sentMutex_);
+  const auto found = sentFiles_.find(recording);
+  return found != sentFiles_.end() && found->second == kAllFiles;
 }
 
 void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
@@ -142,20 +178,21 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
 
   const Outcome tracking = Send(job, folder,
                                 {d.TrackerPointFilePath, d.TrackerPointFile, job.trackerFile,
-                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt});
-  if (tracking == Outcome::Sent)
-    OnMainThread(job, [](FTPManager& m) {
-      if (m.Uploading_txt) m.Uploading_txt->setActive(false);
+                                 "TrackerPointFilePath is Null:", upload_txt, isUploading_txt, failed_txt, kept_txt, kTracking});
+  if (tracking == Outcome::Sent || tracking == Outcome::Kept)
+    OnMainThread(job, [kept = tracking == Outcome::Kept](FTPManager& m) {
+      // A kept file's panel stays up, saying so.
+      if (m.Uploading_txt && !kept) m.Uploading_txt->setActive(false);
       if (m.Uploading_mp4) m.Uploading_mp4->setActive(true);
     });
   if (stopping()) return;
 
   const Outcome video = Send(job, folder,
                              {d.RecordCameraFilePath, d.RecordCameraFile, job.cameraFile,
-                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4});
-  if (video == Outcome::Sent)
-    OnMainThread(job, [](FTPManager& m) {
-      if (m.Uploading_mp4) m.Uploading_mp4->setActive(false);
+                              "RecordCameraFilePath is Null:", upload_mp4, isUploading_mp4, failed_mp4, kept_mp4, kVideo});
+  if (video == Outcome::Sent || video == Outcome::Kept)
+    OnMainThread(job, [kept = video == Outcome::Kept](FTPManager& m) {
+      if (m.Uploading_mp4 && !kept) m.Uploading_mp4->setActive(false);
       if (m.Uploading_wav) m.Uploading_wav->setActive(true);
     });
   if (stopping()) return;
@@ -170,9 +207,9 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
   }
   const Outcome audio = Send(job, folder,
                              {d.voiceFilePath, d.voiceFile, job.voiceFile, "voiceFilePath is Null:", upload_wav,
-                              isUploading_wav});
+                              isUploading_wav, failed_wav, kept_wav, kAudio});
   if (stopping()) return;
-  if (audio == Outcome::Sent || audio == Outcome::Raised) HandOff(job);
+  if (audio == Outcome::Sent || audio == Outcome::Kept || audio == Outcome::Raised) HandOff(job);
 }
 
 FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, const FileToSend& file) {
@@ -180,39 +217,57 @@ FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, 
     engine::Log::error(file.nullMessage + file.path);
     return Outcome::Skipped;
   }
+  file.failed.store(false);
+  file.kept.store(false);
   try {
-    if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root))
+    if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root)) {
+      if (!stopping()) file.failed.store(true);
       return Outcome::NotSent;
-    if (!SafelyOnServer(job, folder, file.name, file.local)) {
+    }
+    const Check check = SafelyOnServer(job, folder, file.name, file.local);
+    if (check == Check::NotWhole) {
       file.done.store(false);
+      if (!stopping()) file.failed.store(true);
       return Outcome::NotSent;
+    }
+    NoteSent(job.descriptor.TaskTimeAndSN, file.bit);
+    if (check == Check::Unverifiable) {
+      file.kept.store(true);
+      return Outcome::Kept;
     }
     fs::remove(file.local);
     return Outcome::Sent;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A local file that is gone (sent by an earlier upload) or cannot be deleted: on to the next.
+    engine::Log::info(fmt::format("[FTPManager] {} is not sent: {}", file.name, e.what()));
     return Outcome::Raised;
   }
 }
 
-bool FTPManager::SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
-                                const fs::path& local) {
+FTPManager::Check FTPManager::SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
+                                             const fs::path& local) {
   std::error_code error;
   const auto localSize = static_cast<std::int64_t>(fs::file_size(local, error));
-  if (error) return false;
-  const std::int64_t remoteSize = UpLoadFiles::GetFileSize(job.root + folder + name, &stop_);
-  if (remoteSize == localSize) return true;
-  if (stopping()) return false;
-  engine::Log::error(fmt::format("[FTPManager] {} is kept: the server holds {} of its {} bytes", name, remoteSize,
-                                 localSize));
-  return false;
+  if (error) return Check::NotWhole;
+  bool sizeUnknown = false;
+  const auto remoteSize = UpLoadFiles::FindFileSize(job.root + folder + name, &stop_, &sizeUnknown);
+  if (remoteSize == localSize) return Check::Whole;
+  if (stopping()) return Check::NotWhole;
+  if (!remoteSize && sizeUnknown) {
+    engine::Log::warning(fmt::format(
+        "[FTPManager] {} is kept: the server confirmed it but tells no file sizes, so its copy cannot be checked", name));
+    return Check::Unverifiable;
+  }
+  engine::Log::error(fmt::format("[FTPManager] {} is kept: the server holds {} of its {} bytes", name,
+                                 remoteSize ? *remoteSize : 0, localSize));
+  return Check::NotWhole;
 }
 
 void FTPManager::HandOff(const Job& job) {
   OnMainThread(job, [](FTPManager& m) {
     std::function<void()> callback = [self = engine::Ref<FTPManager>(&m)] {
       if (!self) return;
-      if (self->Uploading_wav) self->Uploading_wav->setActive(false);
+      if (self->Uploading_wav && !self->kept_wav.load()) self->Uploading_wav->setActive(false);
       if (self->hooks.judgeStartOrStop) self->hooks.judgeStartOrStop();
     };
     if (m.hooks.waitTimeTodo)
@@ -235,14 +290,15 @@ void FTPManager::OnMainThread(const Job& job, std::function<void(FTPManager&)> c
 }
 
 void FTPManager::onFrame() {
-  ShowProgress(upload_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
-  ShowProgress(upload_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
-  ShowProgress(upload_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
+  ShowProgress(upload_txt.load(), failed_txt.load(), kept_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
+  ShowProgress(upload_mp4.load(), failed_mp4.load(), kept_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
+  ShowProgress(upload_wav.load(), failed_wav.load(), kept_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
 }
 
-void FTPManager::ShowProgress(float percentage, engine::Text* label, engine::Slider* slider) {
+void FTPManager::ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider) {
   const double rounded = HalfEvenRounding::Round(percentage);
-  if (label) label->setText(HalfEvenRounding::Text(percentage) + "%");
+  if (label)
+    label->setText(HalfEvenRounding::Text(percentage) + "%" + (failed ? kFailedText : kept ? kKeptText : ""));
   if (slider) slider->setValue(static_cast<float>(rounded));
 }
 

@@ -10,6 +10,13 @@
 // same size as the local file. Every panel change the worker causes is carried out on the main
 // thread, and the progress panels show the worker's percentages once per frame.
 //
+// A server that cannot tell a file's size (no SIZE) gets the files as its confirmation says, the
+// hand-off follows, and the local copies are kept (nothing is deleted unverified), which their
+// panels say. A file that fails is logged with its name and the reason, and its panel says so; the percentages
+// count what the server acknowledged. A recording whose three files all reached the server whole
+// is not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
+// already says which of the files there are partial copies (each is replaced whole).
+//
 // An upload is refused (and logged) while one runs, before any recording, and while the recording
 // is still open, its video still being written or its audio still captured: the files would be
 // sent half-written and then deleted. Quitting raises the worker's stop flag: the exchange in
@@ -17,6 +24,8 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,6 +64,22 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   // True once a recording has started; nothing reads or clears them.
   bool isRecordTracker = false;
   bool isRecordCamera = false;
+
+  // Per-file failure flags: true once the file's transfer failed or the server's copy is not whole,
+  // false again when its next transfer starts. The file's panel label then says so.
+  std::atomic<bool> failed_txt{false};
+  std::atomic<bool> failed_mp4{false};
+  std::atomic<bool> failed_wav{false};
+
+  // Per-file flags: true once the server confirmed the file but cannot tell its size (it does not
+  // know SIZE), so the local copy is kept; false again when its next transfer starts.
+  std::atomic<bool> kept_txt{false};
+  std::atomic<bool> kept_mp4{false};
+  std::atomic<bool> kept_wav{false};
+
+  // The label's words after the percentage of a file that failed, and of one that was kept.
+  static constexpr const char* kFailedText = " upload failed";
+  static constexpr const char* kKeptText = " sent, local copy kept";
 
   // Per-file done flags of the upload: false when the file's transfer starts, true once it is
   // safely on the server. Written by the worker, cleared by the collection panel.
@@ -98,7 +123,12 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
     std::filesystem::path voiceFile;
     engine::Ref<FTPManager> self;
   };
-  enum class Outcome { Skipped, Sent, NotSent, Raised };
+  // Kept: sent as the server's confirmation says, its local copy kept (the server cannot tell the
+  // size of its copy).
+  enum class Outcome { Skipped, Sent, Kept, NotSent, Raised };
+  enum class Check { Whole, Unverifiable, NotWhole };
+  // The files of one recording, as bits of the set of those safely on the server.
+  enum FileBit : unsigned { kTracking = 1, kVideo = 2, kAudio = 4, kAllFiles = 7 };
   struct FileToSend {
     const std::string& path;
     const std::string& name;
@@ -106,14 +136,20 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
     const char* nullMessage;
     std::atomic<float>& progress;
     std::atomic<bool>& done;
+    std::atomic<bool>& failed;
+    std::atomic<bool>& kept;
+    FileBit bit;
   };
 
   bool Refused(const std::string& recording, std::string& why) const;
   void UploadThread(const Job& job);
   void FTPSendData(const Job& job, const std::string& folder);
   Outcome Send(const Job& job, const std::string& folder, const FileToSend& file);
-  bool SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
-                      const std::filesystem::path& local);
+  Check SafelyOnServer(const Job& job, const std::string& folder, const std::string& name,
+                       const std::filesystem::path& local);
+  void ReportPartialFiles(const Job& job, const std::string& folder);
+  void NoteSent(const std::string& recording, FileBit bit);
+  bool AlreadyUploaded(const std::string& recording) const;
   void HandOff(const Job& job);
   engine::Routine WaitThen(float seconds, std::function<void()> callback);
   bool stopping() const { return stop_.load(); }
@@ -121,7 +157,13 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
 
   // Runs `change` on the main thread, if this component still exists then.
   static void OnMainThread(const Job& job, std::function<void(FTPManager&)> change);
-  static void ShowProgress(float percentage, engine::Text* label, engine::Slider* slider);
+  static void ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider);
+
+  // Per recording folder (<start time>-<serial>), the files that reached the server whole, over
+  // every upload since the start: one whose three files did is not sent again (a second take
+  // written under its names would replace the server's copies).
+  mutable std::mutex sentMutex_;
+  std::map<std::string, unsigned> sentFiles_;
 
   std::thread worker_;
   std::atomic<bool> running_{false};

@@ -1,9 +1,14 @@
 #include "storage/FtpRequest.h"
 
 #include <curl/curl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 #include "storage/FtpUrl.h"
@@ -22,11 +27,72 @@ void initialiseLibrary() {
 
 std::size_t discard(char* /*data*/, std::size_t size, std::size_t count, void* /*self*/) { return size * count; }
 
+int onTrace(CURL* /*easy*/, curl_infotype type, char* data, std::size_t size, void* self) {
+  if (type == CURLINFO_HEADER_OUT || type == CURLINFO_HEADER_IN)
+    static_cast<FtpRequest*>(self)->NoteExchange(type == CURLINFO_HEADER_OUT, std::string_view(data, size));
+  return 0;
+}
+
+bool IsReply(std::string_view line) {
+  return line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
+         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
+}
+
+CURLcode RunTransfer(CURL* easy, FtpConnection* shared) {
+  // The library's own blocking loop may sleep up to a second at a step that waits on no socket
+  // (the data connection of a request on a reused connection, seen here as 1 s stalls in one
+  // transfer of five); this loop never waits longer than kLongestWaitMs between steps.
+  constexpr int kLongestWaitMs = 10;
+  CURLM* own = nullptr;
+  CURLM* multi = shared ? static_cast<CURLM*>(shared->multi()) : (own = curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    if (own) curl_multi_cleanup(own);
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+        result = message->data.result;
+        done = true;
+      }
+    if (done || running == 0) break;
+    long wait = -1;
+    curl_multi_timeout(multi, &wait);
+    const int waitMs = wait < 0 || wait > kLongestWaitMs ? kLongestWaitMs : static_cast<int>(wait);
+    if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, easy);
+  if (own) curl_multi_cleanup(own);
+  return result;
+}
+
 }  // namespace
 
 FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop) : stop_(stop) {
   initialiseLibrary();
-  CURL* easy = curl_easy_init();
+  FtpConnection* shared = FtpConnection::Current();
+  CURL* easy = nullptr;
+  if (shared && shared->handle()) {
+    // The options of the request before are dropped; its connection stays open for this one.
+    easy = static_cast<CURL*>(shared->handle());
+    curl_easy_reset(easy);
+    ownsHandle_ = false;
+    sockets_ = &shared->sockets();
+  } else {
+    easy = curl_easy_init();
+  }
   easy_ = easy;
   if (!easy) return;
   // A line break in a user name or password would end the USER or PASS command and start another.
@@ -46,8 +112,10 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
   // The data connection goes to the control connection's host, whatever address PASV names.
   curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  if (ownsHandle_) {
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  }
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &FtpRequest::onReply);
@@ -55,33 +123,79 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &FtpRequest::onProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &FtpRequest::onOpenSocket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, sockets_);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &FtpRequest::onCloseSocket);
+  curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, sockets_);
 }
 
 FtpRequest::~FtpRequest() {
-  if (easy_) curl_easy_cleanup(easyOf(easy_));
+  if (easy_ && ownsHandle_) curl_easy_cleanup(easyOf(easy_));
+  // The shared handle must point at nothing of this request (its buffers, callbacks and lists).
+  if (easy_ && !ownsHandle_) curl_easy_reset(easyOf(easy_));
   if (commands_) curl_slist_free_all(static_cast<curl_slist*>(commands_));
 }
 
 void FtpRequest::SetUrl(const std::string& url) {
+  url_ = url;
   if (easy_) curl_easy_setopt(easyOf(easy_), CURLOPT_URL, url.c_str());
 }
 
-void FtpRequest::SetCommands(const std::vector<std::string>& commands) {
-  if (!easy_) return;
+bool FtpRequest::UrlNamesAFolder() const {
+  const auto scheme = url_.find("://");
+  const auto pathStart = url_.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+  return pathStart != std::string::npos && url_.find('/', pathStart + 1) != std::string::npos;
+}
+
+void FtpRequest::PrepareCommands() {
+  if (commandTexts_.empty()) return;
+  std::vector<std::string> commands;
+  // The library sends the commands before its own folder changes, and on a reused connection
+  // those begin with going back to the login folder: a connection that the request before left in
+  // another folder is taken back there first, so that the commands' paths mean the same folder as
+  // on a fresh connection.
+  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
+  if (shared && shared->awayFromEntry && !shared->entryPath.empty() && !FtpUrl::HasLineBreakOrNul(shared->entryPath))
+    commands.push_back("CWD " + shared->entryPath);
+  commandsMayFail_ = shared != nullptr;
+  for (const auto& command : commandTexts_) commands.push_back(commandsMayFail_ ? "*" + command : command);
+  if (commandsMayFail_) {
+    // The last command's reply decides; the trace shows which reply answers it.
+    awaitedCommand_ = commandTexts_.back();
+    awaitingReply_ = false;
+    commandReply_.clear();
+    curl_easy_setopt(easyOf(easy_), CURLOPT_DEBUGFUNCTION, &onTrace);
+    curl_easy_setopt(easyOf(easy_), CURLOPT_DEBUGDATA, this);
+    curl_easy_setopt(easyOf(easy_), CURLOPT_VERBOSE, 1L);
+  }
   curl_slist* list = nullptr;
   for (const auto& command : commands) list = curl_slist_append(list, command.c_str());
   if (commands_) curl_slist_free_all(static_cast<curl_slist*>(commands_));
   commands_ = list;
   curl_easy_setopt(easyOf(easy_), CURLOPT_QUOTE, list);
-  curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
+}
+
+void FtpRequest::NoteWhereTheConnectionIs() {
+  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
+  if (!shared) return;
+  char* entry = nullptr;
+  if (curl_easy_getinfo(easyOf(easy_), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) shared->entryPath = entry;
+  // A request into a folder leaves the connection there (or, after a failure, anywhere on the way).
+  shared->awayFromEntry = UrlNamesAFolder();
+}
+
+void FtpRequest::SetCommands(const std::vector<std::string>& commands) {
+  commandTexts_ = commands;
+  if (easy_) curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
 }
 
 void FtpRequest::SetNoBody() {
   if (easy_) curl_easy_setopt(easyOf(easy_), CURLOPT_NOBODY, 1L);
 }
 
-void FtpRequest::SetUpload(Reader reader) {
+void FtpRequest::SetUpload(Reader reader, UploadProgress progress) {
   reader_ = std::move(reader);
+  uploadProgress_ = std::move(progress);
   if (!easy_) return;
   curl_easy_setopt(easyOf(easy_), CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(easyOf(easy_), CURLOPT_READFUNCTION, &FtpRequest::onRead);
@@ -110,7 +224,15 @@ bool FtpRequest::Perform() {
     return false;
   }
   errorBuffer_[0] = '\0';
-  const CURLcode code = curl_easy_perform(easyOf(easy_));
+  PrepareCommands();
+  const CURLcode code = RunTransfer(easyOf(easy_), ownsHandle_ ? nullptr : FtpConnection::Current());
+  NoteWhereTheConnectionIs();
+  if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
+    commandRefused_ = true;
+    error_ = "the server refused \"" + awaitedCommand_ + "\"";
+    if (!commandReply_.empty()) error_ += " (" + commandReply_ + ")";
+    return false;
+  }
   if (code == CURLE_OK) return true;
   commandRefused_ = code == CURLE_QUOTE_ERROR;
   if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
@@ -125,7 +247,21 @@ bool FtpRequest::Perform() {
   return false;
 }
 
+void FtpRequest::NoteExchange(bool sent, std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (sent) {
+    awaitingReply_ = line == awaitedCommand_;
+    return;
+  }
+  // The last line of a reply has a space after its code ("550 ..."); the lines before, a dash.
+  if (awaitingReply_ && IsReply(line) && (line.size() == 3 || line[3] == ' ')) {
+    commandReply_ = std::string(line);
+    awaitingReply_ = false;
+  }
+}
+
 long FtpRequest::ResponseCode() const {
+  if (commandsMayFail_ && IsReply(commandReply_)) return std::stol(commandReply_.substr(0, 3));
   long code = 0;
   if (easy_) curl_easy_getinfo(easyOf(easy_), CURLINFO_RESPONSE_CODE, &code);
   return code;
@@ -183,9 +319,21 @@ std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count,
 }
 
 int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t /*ulTotal*/,
-                           std::int64_t /*ulNow*/) {
+                           std::int64_t ulNow) {
   auto* request = static_cast<FtpRequest*>(self);
   if (request->stopRequested()) return 1;
+  if (request->uploadProgress_ && ulNow > 0) {
+    // What the library has written may still sit in the send queue: a server that dies now never
+    // had it.
+    int queued = 0;
+    const int data = request->sockets_->latest;
+    if (data < 0 || ioctl(data, TIOCOUTQ, &queued) != 0) queued = 0;
+    const std::int64_t acknowledged = ulNow > queued ? ulNow - queued : 0;
+    try {
+      request->uploadProgress_(acknowledged);
+    } catch (...) {
+    }
+  }
   if (request->downloadProgress_) {
     try {
       request->downloadProgress_(dlNow, dlTotal);
@@ -194,6 +342,23 @@ int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow,
     }
   }
   return 0;
+}
+
+int FtpRequest::onOpenSocket(void* sockets, int /*purpose*/, void* address) {
+  auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
+  const auto* at = static_cast<const curl_sockaddr*>(address);
+  const int fd = socket(at->family, at->socktype | SOCK_CLOEXEC, at->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  watched->latest = fd;
+  watched->open.push_back(fd);
+  return fd;
+}
+
+int FtpRequest::onCloseSocket(void* sockets, int fd) {
+  auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
+  if (watched->latest == fd) watched->latest = -1;
+  std::erase(watched->open, fd);
+  return close(fd);
 }
 
 }  // namespace UpLoad

@@ -1,6 +1,7 @@
 #pragma once
-// One blocking FTP exchange over libcurl's easy interface, on a connection of its own that is
-// closed at the end (no reuse). Every exchange logs in through libcurl's user and password options,
+// One blocking FTP exchange over libcurl's easy interface: over the FtpConnection of the thread's
+// current scope when there is one (logged in once for all its requests), otherwise on a
+// connection of its own that is closed at the end. Every exchange logs in through libcurl's user and password options,
 // never through the URL, transfers in binary with passive data connections, and carries a connect
 // time-out, a time-out for each server reply and a low-speed limit, so that a server that stops
 // answering or stops taking data ends the exchange instead of holding the calling thread. A stop
@@ -9,7 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "storage/FtpConnection.h"
 
 namespace UpLoad {
 
@@ -32,6 +36,10 @@ class FtpRequest {
   using Writer = std::function<bool(const char* data, std::size_t size)>;
   // Bytes of the body received so far and the announced total (0 when unknown).
   using DownloadProgress = std::function<void(std::int64_t now, std::int64_t total)>;
+  // Bytes of an upload that the server's side has acknowledged so far (those handed to the data
+  // connection less those still waiting in its send queue); the server's final reply is a
+  // separate matter.
+  using UploadProgress = std::function<void(std::int64_t acknowledged)>;
 
   FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop);
   ~FtpRequest();
@@ -43,7 +51,7 @@ class FtpRequest {
   void SetCommands(const std::vector<std::string>& commands);
   // Asks for the file's facts only (its size), no transfer.
   void SetNoBody();
-  void SetUpload(Reader reader);
+  void SetUpload(Reader reader, UploadProgress progress = {});
   void SetDownload(Writer writer, DownloadProgress progress = {});
 
   // Runs the exchange; false on any failure, described by ErrorText().
@@ -57,21 +65,43 @@ class FtpRequest {
   std::int64_t ReportedSize() const;
   std::string ErrorText() const { return error_; }
 
+  // For the library's trace callback: a command line sent or a reply line received.
+  void NoteExchange(bool sent, std::string_view line);
+
  private:
   static std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* self);
   static std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t onReply(char* data, std::size_t size, std::size_t count, void* self);
   static int onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow, std::int64_t ulTotal,
                         std::int64_t ulNow);
+  static int onOpenSocket(void* sockets, int purpose, void* address);
+  static int onCloseSocket(void* sockets, int socket);
   bool stopRequested() const { return stop_ && stop_->load(); }
+  bool UrlNamesAFolder() const;
+  void PrepareCommands();
+  void NoteWhereTheConnectionIs();
 
   void* easy_ = nullptr;
+  // False when the handle is the shared connection's.
+  bool ownsHandle_ = true;
   void* commands_ = nullptr;
+  std::vector<std::string> commandTexts_;
+  std::string url_;
+  // On a shared connection a refused command must not end it (the library closes a connection
+  // after any failed request): the command is sent as one allowed to fail, and its reply is picked
+  // out of the exchange.
+  bool commandsMayFail_ = false;
+  std::string awaitedCommand_;
+  bool awaitingReply_ = false;
+  std::string commandReply_;
   const std::atomic<bool>* stop_;
   bool credentialsRefused_ = false;
   Reader reader_;
   Writer writer_;
   DownloadProgress downloadProgress_;
+  UploadProgress uploadProgress_;
+  FtpConnection::Sockets ownSockets_;
+  FtpConnection::Sockets* sockets_ = &ownSockets_;
   bool localFailure_ = false;
   bool commandRefused_ = false;
   std::string lastReply_;

@@ -96,7 +96,10 @@ std::string FtpUrl::FolderUrl() const {
 std::string FtpUrl::FileUrl() const {
   if (segments_.empty()) throw FtpUrlError("malformed FTP URL: no file name");
   std::string url = origin_;
-  for (const auto& segment : segments_) url += "/" + Encode(segment);
+  for (const auto& segment : segments_) {
+    url += '/';
+    url += Encode(segment);
+  }
   return url;
 }
 

@@ -1,6 +1,9 @@
 #include "storage/ServerAddress.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -48,6 +51,10 @@ bool ServerAddress::isBareHost(std::string_view text) {
     return true;
   });
   // Digits and dots that are not a full IPv4 address ("127.1", "1.2.3.4.5") would be read by the
-  // resolver as some other address.
-  return labelsOk && !allNumeric;
+  // resolver as some other address; so would hexadecimal and octal forms ("0x7f.0.0.1",
+  // "0x7f000001"), which pass as names: whatever the system's own parser takes for an address is
+  // an address, and only the plain dotted form above is one.
+  if (!labelsOk || allNumeric) return false;
+  in_addr parsed{};
+  return inet_aton(std::string(text).c_str(), &parsed) == 0;
 }

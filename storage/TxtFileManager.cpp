@@ -91,7 +91,10 @@ bool readFirstLine(const fs::path& path, std::string& line) {
 // over the old one. On any failure the temporary file is removed and the old file is untouched.
 void replaceFile(const fs::path& target, const std::string& bytes) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".XXXXXX";
+  std::string temp = (folder / hidden).string();
   FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) failWithErrno("cannot create a temporary file beside " + target.string());
   bool renamed = false;

@@ -1,5 +1,6 @@
 #include "storage/UpLoadFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -108,7 +109,7 @@ CommandResult runCommand(const Snapshot& session, const FtpUrl& url, std::string
   return result;
 }
 
-bool makeDir(const Snapshot& session, const std::string& dirName) {
+bool makeDir(const Snapshot& session, const std::string& dirName, std::string* why = nullptr) {
   if (listFolder(session, session.root + dirName + "/").ok) {
     engine::Log::info("已存在");
     return true;
@@ -119,8 +120,32 @@ bool makeDir(const Snapshot& session, const std::string& dirName) {
     if (!made.ok) throw std::runtime_error(made.error);
     return true;
   } catch (const std::exception& e) {
-    engine::Log::error(std::string("Cannot download due to: {0}") + e.what());
+    if (why) *why = e.what();
+    engine::Log::error(std::string("Cannot upload due to: ") + e.what());
     return false;
+  }
+}
+
+// The size the server reports for the file at `url`, or none (with the reason in `why`).
+// `unsupported` tells a server that answered without a size (one that does not know SIZE) from a
+// missing file or a failed request.
+std::optional<std::int64_t> sizeOf(const Snapshot& session, const std::string& url, std::string& why,
+                                   bool* unsupported = nullptr) {
+  if (unsupported) *unsupported = false;
+  try {
+    FtpRequest request(session.login, session.limits, session.stop);
+    request.SetUrl(FtpUrl::Parse(url).FileUrl());
+    request.SetNoBody();
+    if (!request.Perform()) throw std::runtime_error(request.ErrorText());
+    const std::int64_t size = request.ReportedSize();
+    if (size < 0) {
+      if (unsupported) *unsupported = true;
+      throw std::runtime_error("the server reported no size for the file");
+    }
+    return size;
+  } catch (const std::exception& e) {
+    why = e.what();
+    return std::nullopt;
   }
 }
 
@@ -159,7 +184,12 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
   progress = 0.0f;
   isUploading = false;
   const Snapshot session = takeSnapshot(stop, root);
-  if (!makeDir(session, ftpPath)) return false;
+  const auto failed = [&fileName](const std::string& why) {
+    engine::Log::error("Upload " + fileName + " failed: " + why);
+    return false;
+  };
+  std::string why;
+  if (!makeDir(session, ftpPath, &why)) return failed("the folder " + ftpPath + " could not be made: " + why);
 
   // Preparing: failures here reach the caller, before anything is sent.
   const std::string target = FtpUrl::Parse(session.root + ftpPath + fileName).FileUrl();
@@ -168,34 +198,38 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
 
   try {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), &std::fclose);
-    if (!file) return false;
+    if (!file) return failed("the local file could not be opened");
     const auto length = fs::file_size(localPath, error);
-    if (error) return false;
-    // A file still growing is sent up to the end found while reading; the total stays the length
-    // at the start, so the percentage may pass 100.
+    if (error) return failed("the local file's length could not be read: " + error.message());
+    // The percentage counts what the server's side has acknowledged, and reaches 100 only with the
+    // server's confirmation of the whole file: bytes still on their way would be lost with a server
+    // that fails now. A file still growing is sent up to the end found while reading.
     const auto total = static_cast<std::int64_t>(length);
-    std::int64_t sent = 0;
     FtpRequest request(session.login, session.limits, session.stop);
     request.SetUrl(target);
-    request.SetUpload([&](char* buffer, std::size_t capacity, std::size_t& filled) {
-      filled = std::fread(buffer, 1, capacity, file.get());
-      if (filled == 0) return std::ferror(file.get()) == 0;
-      sent += static_cast<std::int64_t>(filled);
-      if (total > 0) {
-        const float p = Percentage(sent, total);
-        if (p <= 100.0f) uploadProgress = p;
-        progress = p;
-      }
-      return true;
-    });
+    request.SetUpload(
+        [&](char* buffer, std::size_t capacity, std::size_t& filled) {
+          filled = std::fread(buffer, 1, capacity, file.get());
+          return filled != 0 || std::ferror(file.get()) == 0;
+        },
+        [&](std::int64_t acknowledged) {
+          if (total <= 0) return;
+          const float p = std::min(Percentage(acknowledged, total), kBeforeConfirmation);
+          uploadProgress = p;
+          progress = p;
+        });
     // The transfer counts as done only once the server has confirmed it (226), which libcurl checks.
-    if (!request.Perform()) return false;
+    if (!request.Perform()) return failed(request.ErrorText());
     file.reset();
+    if (total > 0) {
+      uploadProgress = 100.0f;
+      progress = 100.0f;
+    }
     isUploading = true;
     engine::Log::error("Upload " + fileName + " Finish");
     return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& e) {
+    return failed(e.what());
   }
 }
 
@@ -233,20 +267,17 @@ std::optional<std::vector<std::string>> UpLoadFiles::GetFileList(const std::stri
 }
 
 std::int64_t UpLoadFiles::GetFileSize(const std::string& url, const std::atomic<bool>* stop) {
-  const Snapshot session = takeSnapshot(stop);
-  try {
-    const std::string file = FtpUrl::Parse(url).FileUrl();
-    FtpRequest request(session.login, session.limits, session.stop);
-    request.SetUrl(file);
-    request.SetNoBody();
-    if (!request.Perform()) throw std::runtime_error(request.ErrorText());
-    const std::int64_t size = request.ReportedSize();
-    if (size < 0) throw std::runtime_error("the server reported no size for the file");
-    return size;
-  } catch (const std::exception& e) {
-    engine::Log::error(e.what());
-    return 0;
-  }
+  std::string why;
+  const auto size = sizeOf(takeSnapshot(stop), url, why);
+  if (size) return *size;
+  engine::Log::error(why);
+  return 0;
+}
+
+std::optional<std::int64_t> UpLoadFiles::FindFileSize(const std::string& url, const std::atomic<bool>* stop,
+                                                      bool* sizeUnknown) {
+  std::string why;
+  return sizeOf(takeSnapshot(stop), url, why, sizeUnknown);
 }
 
 bool UpLoadFiles::Download(const std::string& ftpfilepath, const std::string& filePath, const std::string& fileName) {

@@ -38,11 +38,15 @@ class UpLoadFiles {
   static void SetLimits(const FtpRequest::Limits& limits);
   static FtpRequest::Limits Limits();
 
+  // The highest percentage shown before the server has confirmed the whole file.
+  static constexpr float kBeforeConfirmation = 99.0f;
+
   // Makes sure the folder `ftpPath` (ending in "/") exists, then sends the local file `localPath`
-  // there as `fileName`. `progress` follows the percentage sent; `isUploading` turns true once the
-  // whole file has gone and the server has confirmed it. Returns false when the folder cannot be
-  // made or the transfer fails. Throws when the request cannot be prepared (a bad name, a missing
-  // local file): nothing has been sent then.
+  // there as `fileName`. `progress` follows the percentage the server's side has acknowledged, at
+  // most kBeforeConfirmation until the server confirms the whole file, then 100; `isUploading`
+  // turns true once the server has confirmed it. Returns false when the folder cannot be made or
+  // the transfer fails, and logs "Upload <name> failed: <reason>". Throws when the request cannot
+  // be prepared (a bad name, a missing local file): nothing has been sent then.
   static bool UploadFiles(const std::string& ftpPath, const std::string& localPath, const std::string& fileName,
                           std::atomic<float>& progress, std::atomic<bool>& isUploading,
                           const std::atomic<bool>* stop = nullptr,
@@ -64,6 +68,10 @@ class UpLoadFiles {
                                                              const std::atomic<bool>* stop = nullptr);
   // The size the server reports for the file at the full URL `url`; 0 on failure (logged).
   static std::int64_t GetFileSize(const std::string& url, const std::atomic<bool>* stop = nullptr);
+  // The same, without a log line: none when the file is missing or the server tells no size;
+  // `sizeUnknown`, when given, turns true in the second case (a server that does not know SIZE).
+  static std::optional<std::int64_t> FindFileSize(const std::string& url, const std::atomic<bool>* stop = nullptr,
+                                                  bool* sizeUnknown = nullptr);
   // Fetches root + ftpfilepath into the folder filePath under the last component of fileName.
   static bool Download(const std::string& ftpfilepath, const std::string& filePath, const std::string& fileName);
   static bool DeleteFtpFile(const std::string& fileName);

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include "engine/Log.h"
+#include "engine/Paths.h"
+#include "storage/ConnectionSettings.h"
 #include "storage/GetHTTPData.h"
+#include "storage/RecordingRowRecovery.h"
 #include "storage/ServerAddress.h"
 #include "storage/SqlNames.h"
 #include "storage/Sqlite_C.h"
@@ -33,6 +36,7 @@ void WriteDataToSqlite::onCreated() {
 
 void WriteDataToSqlite::onStart() {
   GetIPData();
+  RecordingRowRecovery::Recover(database(), engine::Paths::onStorage(kDownloadFolder));
   // After the load, so that putting the stored address into the field is not taken for an edit.
   if (ftpip) ftpip->onValueChanged().addListener([this](const std::string& text) { OnAddressEdited(text); });
   if (setftpbtn)
@@ -43,6 +47,27 @@ void WriteDataToSqlite::onStart() {
 
 void WriteDataToSqlite::onDestroyed() {
   if (ins == this) ins = nullptr;
+}
+
+std::string WriteDataToSqlite::FtpRootOf(const std::string& address) {
+  const int port = ConnectionSettings::FtpPort();
+  std::string root = "ftp://";
+  root += address;
+  if (port != ConnectionSettings::kDefaultFtpPort) {
+    root += ':';
+    root += std::to_string(port);
+  }
+  root += '/';
+  return root;
+}
+
+std::string WriteDataToSqlite::TaskListUrlOf(const std::string& address) {
+  std::string url = "http://";
+  url += address;
+  url += ':';
+  url += std::to_string(ConnectionSettings::TaskListPort());
+  url += "/api/upload-tasks?cur_page=1&page_size=20";
+  return url;
 }
 
 bool WriteDataToSqlite::Acceptable(const std::string& address) {

@@ -3,7 +3,8 @@
 // writes its stored settings and records in "DataBase". It owns the server-address field with its
 // Set button, keeps the address in Table_Config and derives from it the FTP root of the uploads and
 // the address of the collection-task list; it stores the robot console's UDP target and adds one
-// row per finished recording. Main thread only. Database errors are logged by the database layer
+// row per finished recording; at start it adds the rows of recordings that were never closed (see
+// RecordingRowRecovery). Main thread only. Database errors are logged by the database layer
 // and passed on to the caller.
 #include <string>
 #include <vector>
@@ -40,10 +41,16 @@ class WriteDataToSqlite : public engine::Component {
 
   static void describe(engine::OperationTable<WriteDataToSqlite>& ops);
 
-  static std::string FtpRootOf(const std::string& address) { return "ftp://" + address + "/"; }
-  static std::string TaskListUrlOf(const std::string& address) {
-    return "http://" + address + ":18888/api/upload-tasks?cur_page=1&page_size=20";
-  }
+  // Where the recording folders are, one folder per task.
+  static constexpr const char* kDownloadFolder = "/sdcard/Download/";
+
+  // With the ports of the connection settings; the default FTP port is left out of the URL.
+  static std::string FtpRootOf(const std::string& address);
+  static std::string TaskListUrlOf(const std::string& address);
+
+  // Puts the address in use, with the ports of the connection settings, into the FTP root and the
+  // task list's address.
+  void DeriveAddresses();
 
  protected:
   void onCreated() override;
@@ -53,6 +60,5 @@ class WriteDataToSqlite : public engine::Component {
  private:
   // The field-edit step, on every change of the field's text.
   void OnAddressEdited(const std::string& text);
-  void DeriveAddresses();
   static bool Acceptable(const std::string& address);
 };

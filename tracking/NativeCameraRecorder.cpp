@@ -73,9 +73,19 @@ void NativeCameraRecorder::EnqueueFrame(std::span<const std::uint8_t> sourceRgba
   _frameQueue.push_back(std::move(buffer));
 }
 
+void NativeCameraRecorder::HoldEncoding() {
+  std::lock_guard lock(buffersMutex_);
+  encodingHeld_ = true;
+}
+
+void NativeCameraRecorder::ResumeEncoding() {
+  std::lock_guard lock(buffersMutex_);
+  encodingHeld_ = false;
+}
+
 bool NativeCameraRecorder::takeFrame(Buffer& frame) {
   std::lock_guard lock(buffersMutex_);
-  if (_frameQueue.empty()) return false;
+  if (encodingHeld_ || _frameQueue.empty()) return false;
   frame = std::move(_frameQueue.front());
   _frameQueue.pop_front();
   return true;
@@ -228,6 +238,9 @@ void NativeCameraRecorder::DisposeAndroidResources() {
 }
 
 void NativeCameraRecorder::Dispose() {
+  // Every queued frame is encoded before the stream ends, held or not: resumed before the loop
+  // can see the stop and drain the queue.
+  ResumeEncoding();
   _isRecording.store(false);
   if (_encodeThread.joinable()) _encodeThread.join();
 }

@@ -34,6 +34,11 @@ class NativeCameraRecorder {
   void EnqueueFrame(std::span<const std::uint8_t> sourceRgbaData);
   void Dispose();
 
+  // Keeps the encode thread from taking queued frames until resumed (Dispose resumes it too), so
+  // that a caller can fill the queue and see exactly which frames are kept and which dropped.
+  void HoldEncoding();
+  void ResumeEncoding();
+
   // BT.601 limited range, integer arithmetic: the Y plane, then U and V interleaved (U first),
   // the chroma of each 2 x 2 block taken from its top-left pixel.
   static void RgbaToNv21(std::span<const std::uint8_t> rgba, std::span<std::uint8_t> nv21, int width, int height);
@@ -59,7 +64,8 @@ class NativeCameraRecorder {
   std::string _outputPath;
   std::atomic<bool> _isRecording{false};
   std::thread _encodeThread;
-  std::mutex buffersMutex_;  // guards the queue and the pool
+  std::mutex buffersMutex_;  // guards the queue, the pool and the hold
+  bool encodingHeld_ = false;
   std::deque<Buffer> _frameQueue;
   std::vector<Buffer> _bufferPool;
   std::unique_ptr<MediaCodec> _mediaCodec;

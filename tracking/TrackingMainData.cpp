@@ -59,88 +59,297 @@ void parseSix(const std::string& text, engine::Vector3& first, engine::Vector3& 
   second = {PoseText::ReadFloat(v[3]), PoseText::ReadFloat(v[4]), PoseText::ReadFloat(v[5])};
 }
 
-// ---- reading members. A missing or null member leaves the field as it was made.
+// ---- reading a frame: the JSON reader's events fill the record directly, without a tree.
 
-const json* member(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
+[[noreturn]] void wrongType(const std::string& key, const char* what) {
+  throw std::invalid_argument("\"" + key + "\" is not " + what);
 }
 
-void read(const json& object, const char* key, std::string& field) {
-  const json* v = member(object, key);
-  if (!v) return;
-  // The frame writes its times as numbers; a number is kept as its own text.
-  if (v->is_string()) field = v->get_ref<const std::string&>();
-  else if (v->is_number()) field = v->dump();
-  else throw std::invalid_argument(std::string("\"") + key + "\" is not a text");
-}
+class FrameReader {
+ public:
+  explicit FrameReader(TrackingMainData& record) : record_(record) {}
+  bool notAnObject() const { return notAnObject_; }
 
-void read(const json& object, const char* key, bool& field) {
-  if (const json* v = member(object, key)) field = v->get<bool>();
-}
-
-void read(const json& object, const char* key, float& field) {
-  if (const json* v = member(object, key)) {
-    if (!v->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
-    field = v->get<float>();
+  // ---- events
+  bool null() {
+    if (stack_.empty()) return refuseRoot();
+    if (inList()) appendNullEntry();
+    return true;
   }
-}
-
-void read(const json& object, const char* key, std::int32_t& field) {
-  const json* v = member(object, key);
-  if (!v) return;
-  if (!v->is_number()) throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
-  // A decimal number is cut towards zero; one outside the 32-bit range is refused.
-  const double d = v->get<double>();
-  if (!(std::fabs(d) < 2147483648.0)) throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
-  field = v->is_number_integer() ? static_cast<std::int32_t>(v->get<std::int64_t>()) : static_cast<std::int32_t>(d);
-}
-
-const json* object(const json& parent, const char* key) {
-  const json* v = member(parent, key);
-  if (v && !v->is_object()) throw std::invalid_argument(std::string("\"") + key + "\" is not an object");
-  return v;
-}
-
-template <class T, class ReadItem>
-void readList(const json& parent, const char* key, std::vector<T>& list, ReadItem readItem) {
-  const json* v = member(parent, key);
-  if (!v) return;
-  if (!v->is_array()) throw std::invalid_argument(std::string("\"") + key + "\" is not a list");
-  list.clear();
-  list.reserve(v->size());
-  for (const json& item : *v) {
-    T& entry = list.emplace_back();
-    if (item.is_null()) continue;
-    if (!item.is_object()) throw std::invalid_argument(std::string("an entry of \"") + key + "\" is not an object");
-    readItem(item, entry);
+  bool boolean(bool v) {
+    if (stack_.empty()) return refuseRoot();
+    Field f = field();
+    if (f.kind == Kind::Bool) *static_cast<bool*>(f.ptr) = v;
+    else scalarInto(f, "a text or number");
+    return true;
   }
-}
+  bool number_integer(json::number_integer_t v) {
+    if (stack_.empty()) return refuseRoot();
+    number(static_cast<double>(v), std::to_string(v), true, v);
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (stack_.empty()) return refuseRoot();
+    const bool fits = v <= static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max());
+    number(static_cast<double>(v), std::to_string(v), fits, fits ? static_cast<std::int64_t>(v) : 0);
+    return true;
+  }
+  bool number_float(json::number_float_t v, const std::string& text) {
+    if (stack_.empty()) return refuseRoot();
+    number(v, text, false, 0);
+    return true;
+  }
+  bool string(std::string& v) {
+    if (stack_.empty()) return refuseRoot();
+    Field f = field();
+    if (f.kind == Kind::Text) *static_cast<std::string*>(f.ptr) = std::move(v);
+    else scalarInto(f, "a number or flag");
+    return true;
+  }
+  bool binary(json::binary_t&) { return true; }
+  bool start_object(std::size_t) {
+    if (stack_.empty()) {
+      if (started_) return true;
+      started_ = true;
+      stack_.push_back({Ctx::Root, &record_});
+      return true;
+    }
+    if (top().ctx == Ctx::Skip) return push(Ctx::Skip, nullptr);
+    if (inList()) return push(entryCtx(), appendEntry());
+    Field f = field();
+    if (f.kind == Kind::Group) return push(f.group, f.ptr);
+    if (f.kind == Kind::Unknown) return push(Ctx::Skip, nullptr);
+    wrongType(key_, f.kind == Kind::List ? "a list" : "a value");
+  }
+  bool key(std::string& k) {
+    key_ = k;
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    if (stack_.empty()) return refuseRoot();
+    if (top().ctx == Ctx::Skip || inList()) {
+      if (inList()) throw std::invalid_argument("an entry of a list is not an object");
+      return push(Ctx::Skip, nullptr);
+    }
+    Field f = field();
+    if (f.kind == Kind::List) {
+      clearList(f);
+      return push(f.group, f.ptr);
+    }
+    if (f.kind == Kind::Unknown) return push(Ctx::Skip, nullptr);
+    wrongType(key_, f.kind == Kind::Group ? "an object" : "a value");
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    throw std::runtime_error(e.what());
+  }
 
-void readController(const json& o, LorR_Controller& c) {
-  read(o, "axisX", c.axisX);
-  read(o, "axisY", c.axisY);
-  read(o, "axisClick", c.axisClick);
-  read(o, "grip", c.grip);
-  read(o, "trigger", c.trigger);
-  read(o, "primaryButton", c.primaryButton);
-  read(o, "secondaryButton", c.secondaryButton);
-  read(o, "menuButton", c.menuButton);
-  read(o, "pos", c.pos);
-  read(o, "rot", c.rot);
-}
+ private:
+  enum class Ctx {
+    Root, App, Head, Controllers, Side, Hands, HandSide, HandJoints, HandJoint, Body, BodyJoints, BodyJoint,
+    Motion, MotionJoints, MotionJoint, Skip
+  };
+  enum class Kind { Unknown, Text, Bool, Float, Int, Group, List };
+  struct Field {
+    Kind kind = Kind::Unknown;
+    void* ptr = nullptr;
+    Ctx group = Ctx::Skip;  // Group, List: the context of the member
+  };
+  struct Frame {
+    Ctx ctx;
+    void* target;
+  };
 
-void readHand(const json& o, HandData_LR& h) {
-  read(o, "isActive", h.isActive);
-  read(o, "count", h.count);
-  read(o, "scale", h.scale);
-  readList(o, "HandJointLocations", h.HandJointLocations, [](const json& item, HandJoint& j) {
-    read(item, "pos", j.pos);
-    read(item, "rot", j.rot);
-    read(item, "s", j.s);
-    read(item, "r", j.r);
-  });
-}
+  // A text that is JSON but no object: the reading stops, and there is no record.
+  bool refuseRoot() {
+    notAnObject_ = true;
+    return false;
+  }
+  Frame& top() { return stack_.back(); }
+  bool push(Ctx ctx, void* target) {
+    stack_.push_back({ctx, target});
+    return true;
+  }
+  bool inList() const {
+    if (stack_.empty()) return false;
+    const Ctx c = stack_.back().ctx;
+    return c == Ctx::HandJoints || c == Ctx::BodyJoints || c == Ctx::MotionJoints;
+  }
+  Ctx entryCtx() {
+    switch (top().ctx) {
+      case Ctx::HandJoints: return Ctx::HandJoint;
+      case Ctx::BodyJoints: return Ctx::BodyJoint;
+      default: return Ctx::MotionJoint;
+    }
+  }
+  void* appendEntry() {
+    switch (top().ctx) {
+      case Ctx::HandJoints: return &static_cast<std::vector<HandJoint>*>(top().target)->emplace_back();
+      case Ctx::BodyJoints: return &static_cast<std::vector<Joint>*>(top().target)->emplace_back();
+      default: return &static_cast<std::vector<MotionJoint>*>(top().target)->emplace_back();
+    }
+  }
+  // A null entry of a list is an entry made as new.
+  void appendNullEntry() { appendEntry(); }
+  static void clearList(const Field& f) {
+    switch (f.group) {
+      case Ctx::HandJoints: static_cast<std::vector<HandJoint>*>(f.ptr)->clear(); break;
+      case Ctx::BodyJoints: static_cast<std::vector<Joint>*>(f.ptr)->clear(); break;
+      default: static_cast<std::vector<MotionJoint>*>(f.ptr)->clear(); break;
+    }
+  }
+
+  void number(double value, const std::string& text, bool integral, std::int64_t integer) {
+    Field f = field();
+    switch (f.kind) {
+      // The frame writes its times as numbers; a number is kept as its own text.
+      case Kind::Text: *static_cast<std::string*>(f.ptr) = text; break;
+      case Kind::Float: *static_cast<float*>(f.ptr) = static_cast<float>(value); break;
+      case Kind::Int:
+        // A decimal number is cut towards zero; one outside the 32-bit range is refused.
+        if (!(std::fabs(value) < 2147483648.0)) throw std::invalid_argument("\"" + key_ + "\" is out of range");
+        *static_cast<std::int32_t*>(f.ptr) = integral ? static_cast<std::int32_t>(integer) : static_cast<std::int32_t>(value);
+        break;
+      default: scalarInto(f, "a flag or text");
+    }
+  }
+  // A scalar for a field of another kind: a group or list member, a flag or a text is refused;
+  // an unknown member (or anything inside one) is skipped.
+  void scalarInto(const Field& f, const char* expected) {
+    if (stack_.empty() || top().ctx == Ctx::Skip) return;
+    if (inList()) throw std::invalid_argument("an entry of a list is not an object");
+    switch (f.kind) {
+      case Kind::Unknown: return;
+      case Kind::Group: wrongType(key_, "an object");
+      case Kind::List: wrongType(key_, "a list");
+      default: wrongType(key_, expected);
+    }
+  }
+
+  static Field text(std::string& s) { return {Kind::Text, &s}; }
+  static Field flag(bool& b) { return {Kind::Bool, &b}; }
+  static Field real(float& v) { return {Kind::Float, &v}; }
+  static Field whole(std::int32_t& v) { return {Kind::Int, &v}; }
+  static Field group(Ctx c, void* p) { return {Kind::Group, p, c}; }
+  static Field list(Ctx c, void* p) { return {Kind::List, p, c}; }
+
+  // The member `key_` of the object being read.
+  Field field() {
+    if (stack_.empty()) return {};
+    const std::string& k = key_;
+    void* t = top().target;
+    switch (top().ctx) {
+      case Ctx::Root: {
+        auto& r = *static_cast<TrackingMainData*>(t);
+        if (k == "predictTime") return text(r.predictTime);
+        if (k == "TrackerState") return text(r.TrackerState);
+        if (k == "RGBcamera_Extrinsics") return text(r.RGBcamera_Extrinsics);
+        if (k == "appState") return group(Ctx::App, &r.appState);
+        if (k == "Head") return group(Ctx::Head, &r.Head);
+        if (k == "Controller") return group(Ctx::Controllers, &r.Controller);
+        if (k == "Hand") return group(Ctx::Hands, &r.Hand);
+        if (k == "Body") return group(Ctx::Body, &r.Body);
+        if (k == "Motion") return group(Ctx::Motion, &r.Motion);
+        if (k == "timeStampNs") return text(r.timeStampNs);
+        if (k == "Input") return whole(r.Input);
+        return {};
+      }
+      case Ctx::App:
+        if (k == "focus") return flag(static_cast<AppState*>(t)->focus);
+        return {};
+      case Ctx::Head: {
+        auto& h = *static_cast<HeadData*>(t);
+        if (k == "pos") return text(h.pos);
+        if (k == "rot") return text(h.rot);
+        if (k == "status") return whole(h.status);
+        return {};
+      }
+      case Ctx::Controllers: {
+        auto& c = *static_cast<::Controller*>(t);
+        if (k == "left") return group(Ctx::Side, &c.left);
+        if (k == "right") return group(Ctx::Side, &c.right);
+        return {};
+      }
+      case Ctx::Side: {
+        auto& c = *static_cast<LorR_Controller*>(t);
+        if (k == "axisX") return real(c.axisX);
+        if (k == "axisY") return real(c.axisY);
+        if (k == "axisClick") return flag(c.axisClick);
+        if (k == "grip") return real(c.grip);
+        if (k == "trigger") return real(c.trigger);
+        if (k == "primaryButton") return flag(c.primaryButton);
+        if (k == "secondaryButton") return flag(c.secondaryButton);
+        if (k == "menuButton") return flag(c.menuButton);
+        if (k == "pos") return text(c.pos);
+        if (k == "rot") return text(c.rot);
+        return {};
+      }
+      case Ctx::Hands: {
+        auto& h = *static_cast<HandData*>(t);
+        if (k == "leftHand") return group(Ctx::HandSide, &h.leftHand);
+        if (k == "rightHand") return group(Ctx::HandSide, &h.rightHand);
+        return {};
+      }
+      case Ctx::HandSide: {
+        auto& h = *static_cast<HandData_LR*>(t);
+        if (k == "isActive") return whole(h.isActive);
+        if (k == "count") return whole(h.count);
+        if (k == "scale") return whole(h.scale);
+        if (k == "HandJointLocations") return list(Ctx::HandJoints, &h.HandJointLocations);
+        return {};
+      }
+      case Ctx::HandJoint: {
+        auto& j = *static_cast<HandJoint*>(t);
+        if (k == "pos") return text(j.pos);
+        if (k == "rot") return text(j.rot);
+        if (k == "s") return whole(j.s);
+        if (k == "r") return whole(j.r);
+        return {};
+      }
+      case Ctx::Body:
+        if (k == "joints") return list(Ctx::BodyJoints, &static_cast<BodyData*>(t)->joints);
+        return {};
+      case Ctx::BodyJoint: {
+        auto& j = *static_cast<Joint*>(t);
+        if (k == "bone") return text(j.bone);
+        if (k == "pos") return text(j.pos);
+        if (k == "rot") return text(j.rot);
+        if (k == "t") return whole(j.t);
+        if (k == "va") return text(j.va);
+        if (k == "wva") return text(j.wva);
+        return {};
+      }
+      case Ctx::Motion:
+        if (k == "joints") return list(Ctx::MotionJoints, &static_cast<MotionData*>(t)->joints);
+        return {};
+      case Ctx::MotionJoint: {
+        auto& j = *static_cast<MotionJoint*>(t);
+        if (k == "bone") return text(j.bone);
+        if (k == "sn") return text(j.sn);
+        if (k == "pos") return text(j.pos);
+        if (k == "rot") return text(j.rot);
+        if (k == "isTracked") return flag(j.isTracked);
+        if (k == "va") return text(j.va);
+        if (k == "wva") return text(j.wva);
+        return {};
+      }
+      default: return {};
+    }
+  }
+
+  TrackingMainData& record_;
+  std::vector<Frame> stack_;
+  std::string key_;
+  bool started_ = false;
+  bool notAnObject_ = false;
+};
 
 }  // namespace
 
@@ -198,49 +407,10 @@ void MotionData::ParseRawData() {
 // ---- reading a frame
 
 bool TrackingMainData::FromJson(std::string_view text, TrackingMainData& record) {
-  const json root = json::parse(text.begin(), text.end());
-  if (!root.is_object()) return false;
   TrackingMainData r;
-  read(root, "predictTime", r.predictTime);
-  read(root, "TrackerState", r.TrackerState);
-  read(root, "RGBcamera_Extrinsics", r.RGBcamera_Extrinsics);
-  if (const json* app = object(root, "appState")) read(*app, "focus", r.appState.focus);
-  if (const json* head = object(root, "Head")) {
-    read(*head, "pos", r.Head.pos);
-    read(*head, "rot", r.Head.rot);
-    read(*head, "status", r.Head.status);
-  }
-  if (const json* controller = object(root, "Controller")) {
-    if (const json* left = object(*controller, "left")) readController(*left, r.Controller.left);
-    if (const json* right = object(*controller, "right")) readController(*right, r.Controller.right);
-  }
-  if (const json* hand = object(root, "Hand")) {
-    if (const json* left = object(*hand, "leftHand")) readHand(*left, r.Hand.leftHand);
-    if (const json* right = object(*hand, "rightHand")) readHand(*right, r.Hand.rightHand);
-  }
-  if (const json* body = object(root, "Body")) {
-    readList(*body, "joints", r.Body.joints, [](const json& item, Joint& j) {
-      read(item, "bone", j.bone);
-      read(item, "pos", j.pos);
-      read(item, "rot", j.rot);
-      read(item, "t", j.t);
-      read(item, "va", j.va);
-      read(item, "wva", j.wva);
-    });
-  }
-  if (const json* motion = object(root, "Motion")) {
-    readList(*motion, "joints", r.Motion.joints, [](const json& item, MotionJoint& j) {
-      read(item, "bone", j.bone);
-      read(item, "sn", j.sn);
-      read(item, "pos", j.pos);
-      read(item, "rot", j.rot);
-      read(item, "isTracked", j.isTracked);
-      read(item, "va", j.va);
-      read(item, "wva", j.wva);
-    });
-  }
-  read(root, "timeStampNs", r.timeStampNs);
-  read(root, "Input", r.Input);
+  FrameReader reader(r);
+  const bool read = json::sax_parse(text.begin(), text.end(), &reader);
+  if (!read || reader.notAnObject()) return false;
   record = std::move(r);
   return true;
 }

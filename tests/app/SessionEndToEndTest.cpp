@@ -242,7 +242,8 @@ TEST_F(SessionEndToEndThreaded, ARecordingThroughTheConsoleAndTheStreamTargetAft
 TEST_F(SessionEndToEndThreaded, TheDemoScriptRecordsAFewSecondsAndQuits) {
   testing::internal::CaptureStderr();
   start((fs::path(HC_SOURCE_DIR) / "scripts" / "demo.script").string());
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // About five seconds here; the deadline only keeps a script that never quits from hanging.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!engine_->quitRequested() && std::chrono::steady_clock::now() < until) framesInRealTime(1);
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors.find("console:"), std::string::npos) << "every command of the script is taken:\n" << errors;

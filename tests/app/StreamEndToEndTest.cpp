@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ TEST(StreamEndToEndTest, TheOperatorConnectsPicksAModeAndEveryTickArrivesAsOneRe
             "call RecordRGBMP4.SetTrackingType Body\n"
             "wait 0.3\n"
             "quit\n");
+  const auto started = std::chrono::steady_clock::now();
   const AppResult r = runApp({"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
                               "--no-stdin", "--headset", "sim", "--script", (dir / "script.txt").string()});
+  const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("[UDP] StartSend 成功 → 127.0.0.1:" + std::to_string(receiver.port())), std::string::npos)
       << r.err;
@@ -41,9 +44,10 @@ TEST(StreamEndToEndTest, TheOperatorConnectsPicksAModeAndEveryTickArrivesAsOneRe
   EXPECT_EQ(r.err.find("Update 发送异常"), std::string::npos) << r.err;
 
   const std::vector<std::string> datagrams = receiver.drain(200);
-  // Two stretches of 0.4 s at 60 ticks a second; the runner's pacing leaves some slack.
+  // Two stretches of 0.4 s at 60 ticks a second; only frames longer than a fifth of a second lose
+  // ticks. Ticks come from real time, so the whole run bounds them however long it took.
   ASSERT_GE(datagrams.size(), 30u);
-  ASSERT_LE(datagrams.size(), 70u);
+  ASSERT_LE(static_cast<double>(datagrams.size()), 60 * ran + 1);
 
   int before = 0, after = 0;
   long long previousSeq = -1;

@@ -1,8 +1,8 @@
-// The built application through its operator console, against a real FTP server (vsftpd) and a
-// real HTTP server for the collection-task list. The server address setting is a bare host, so
+// The built application through its operator console, against a real FTP server and a real HTTP
+// server for the collection-task list. The server address setting is a bare host, so
 // the app reaches FTP on port 21 and the list on port 18888 of it: both servers answer on those
 // ports of one loopback address of the test's own. The app logs in with its default login, "user"
-// with an empty password, so the test makes that local user for the run.
+// with an empty password: a user of that test server alone, no account of the machine.
 //
 // One run stores the address; the next fetches the list at start, a task is chosen on its row, a
 // recording is made in continue mode (camera video and microphone audio), closed and uploaded: the
@@ -11,13 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,11 +30,8 @@
 
 #include "tests/support/AppProcess.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/TcpForwarder.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/VsftpdServer.h"
-
-extern char** environ;
+#include "tests/support/PyFtpServer.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
@@ -46,58 +39,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The app's default FTP login, a user of the test's own server only.
 constexpr const char* kLogin = "user";
-constexpr const char* kMarker = "hc-upload-e2e";
-
-int run(const std::vector<std::string>& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The app's default FTP login as a local user of this machine, for the length of the test. A
-// "user" left behind by an earlier run of this test (its comment names a process that is gone) is
-// taken over; any other "user" is not touched.
-class DefaultLoginUser {
- public:
-  explicit DefaultLoginUser(const fs::path& home) {
-    if (const passwd* existing = getpwnam(kLogin)) {
-      const std::string comment = existing->pw_gecos ? existing->pw_gecos : "";
-      const std::string prefix = std::string(kMarker) + " ";
-      const long owner = comment.rfind(prefix, 0) == 0 ? std::strtol(comment.c_str() + prefix.size(), nullptr, 10) : 0;
-      if (owner <= 0 || kill(static_cast<pid_t>(owner), 0) == 0)
-        throw std::runtime_error("a local user \"user\" exists that this test did not make");
-      run({"userdel", "-f", kLogin});
-    }
-    fs::create_directories(home);
-    const std::string comment = std::string(kMarker) + " " + std::to_string(getpid());
-    if (run({"useradd", "-M", "-d", home.string(), "-s", "/bin/sh", "-c", comment, kLogin}) != 0 ||
-        run({"passwd", "-d", kLogin}) != 0 || run({"chown", std::string(kLogin) + ":", home.string()}) != 0)
-      throw std::runtime_error("the local user \"user\" could not be made");
-    made_ = true;
-  }
-  ~DefaultLoginUser() {
-    if (made_) run({"userdel", "-f", kLogin});
-  }
-  DefaultLoginUser(const DefaultLoginUser&) = delete;
-  DefaultLoginUser& operator=(const DefaultLoginUser&) = delete;
-
- private:
-  bool made_ = false;
-};
 
 bool portFree(const std::string& address, int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -136,21 +79,22 @@ std::string taskList() {
 class UploadEndToEndThreaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    ftp = std::make_unique<VsftpdServer>();
-    // vsftpd takes an address of its own; it is used only if FTP's and the list's ports are free there.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      ftp->start();
-      if (portFree(ftp->address(), 21) && portFree(ftp->address(), 18888)) break;
-      ftp->stop();
-      ftp = std::make_unique<VsftpdServer>();
+    // An address of the test's own whose FTP and list ports are both free.
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 20 && !ftp; ++attempt) {
+      const std::string candidate = "127.0.0." + std::to_string(std::uniform_int_distribution<int>(2, 254)(random));
+      if (!portFree(candidate, 21) || !portFree(candidate, 18888)) continue;
+      auto server = std::make_unique<PyFtpServer>(
+          PyFtpServer::Options{.openUser = kLogin, .address = candidate, .port = 21});
+      try {
+        server->start();
+      } catch (const std::exception&) {
+        continue;
+      }
+      ftp = std::move(server);
     }
-    ASSERT_TRUE(ftp->running());
+    ASSERT_TRUE(ftp && ftp->running());
     address = ftp->address();
-    // The login's sessions run as that user, who must reach its folder inside the test's own.
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
-    user = std::make_unique<DefaultLoginUser>(dir / "ftp-home");
-    forwarder = std::make_unique<TcpForwarder>(address, 21, address, ftp->port());
     http.routes().set_keep_alive_timeout(1);
     http.routes().Get("/api/upload-tasks", [this](const httplib::Request& request, httplib::Response& response) {
       ++listRequests;
@@ -165,8 +109,6 @@ class UploadEndToEndThreaded : public ::testing::Test {
   }
   void TearDown() override {
     http.stop();
-    forwarder.reset();
-    user.reset();
     ftp.reset();
   }
 
@@ -177,10 +119,8 @@ class UploadEndToEndThreaded : public ::testing::Test {
   }
 
   TempDir dir;
-  std::unique_ptr<VsftpdServer> ftp;
+  std::unique_ptr<PyFtpServer> ftp;
   std::string address;
-  std::unique_ptr<DefaultLoginUser> user;
-  std::unique_ptr<TcpForwarder> forwarder;
   LoopbackHttpServer http;
   std::atomic<int> listRequests{0};
 };
@@ -219,7 +159,7 @@ TEST_F(UploadEndToEndThreaded, AChosenTasksRecordingIsUploadedAndContinueModeRec
     FAIL() << "the task list's rows never showed\n" << early.out << early.err;
   }
 
-  const fs::path taskFolder = dir / "ftp-home" / "9";
+  const fs::path taskFolder = ftp->openHome() / "9";
   const fs::path local = dir / "sdcard" / "Download" / "Other";
   std::string recording;  // <start time>-<serial>
   bool arrived = false;

@@ -6,6 +6,7 @@
 #include "engine/HttpRequest.h"
 #include "engine/MainThread.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Gate.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 using namespace engine;
@@ -29,11 +30,17 @@ class HttpRequestThreaded : public testing_support::EngineFixture {
     server.routes().Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(4096, 'x'), "text/plain");
     });
-    server.routes().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Answers only once the test lets it: later than any time-out, however fast the machine.
+    server.routes().Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      slowReply.pass();
       res.set_content("late", "text/plain");
     });
     server.start();
+  }
+  void TearDown() override {
+    slowReply.open();
+    server.stop();
+    EngineFixture::TearDown();
   }
 
   // Runs frames (in real time, since the transfer is real) until the request is done.
@@ -45,6 +52,7 @@ class HttpRequestThreaded : public testing_support::EngineFixture {
     }
   }
 
+  testing_support::Gate slowReply;
   LoopbackHttpServer server;
 };
 
@@ -104,6 +112,7 @@ TEST_F(HttpRequestThreaded, FailuresAreReportedNotRaised) {
   EXPECT_FALSE(slow->response().error.empty());
 
   const int closedPort = server.port();
+  slowReply.open();
   server.stop();
   auto refused = HttpRequest::create(HttpRequest::Method::Get, "http://127.0.0.1:" + std::to_string(closedPort) + "/hello");
   refused->send();

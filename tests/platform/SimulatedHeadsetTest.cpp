@@ -326,6 +326,12 @@ TEST_F(SimulatedHeadsetTest, TheListOfCallNamesNamesEveryCallOnce) {
   b.bodyTrackingData({}, data);
   b.checkMotionTrackerNumber(hxr::MotionTrackerNum::ONE);
   b.startMotionTrackerCalibApp();
+  hxr::MotionTrackerLocation location;
+  b.motionTrackerLocation(1001, location, flag);
+  hxr::EyeTrackingState eyes;
+  b.eyeTrackingState(flag, eyes);
+  engine::Vector3 gaze{0, 0, 1};
+  b.combinedEyeGaze(gaze);
   const auto calls = sim.calls();
   ASSERT_EQ(calls.size(), SimulatedHeadset::kCallNames.size());
   for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(SimulatedHeadset::kCallNames[i], calls[i].name);

@@ -22,6 +22,7 @@
 #include "engine/panels/Text.h"
 #include "storage/ApiManager.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/Gate.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 extern char** environ;
@@ -73,14 +74,14 @@ class ApiManagerThreaded : public EngineFixture {
     };
     server.routes().Get("/api/collect/list_page", [this, remember](const httplib::Request& req, httplib::Response& res) {
       remember(req);
-      std::chrono::milliseconds delay{};
+      bool held = false;
       {
         std::lock_guard lock(mutex);
         res.status = replyStatus;
         res.set_content(replyBody, "application/json");
-        delay = replyDelay;
+        held = replyHeld;
       }
-      if (delay.count() > 0) std::this_thread::sleep_for(delay);
+      if (held) heldReplies.pass();
     });
     server.routes().Get("/api/health", [this, remember](const httplib::Request& req, httplib::Response& res) {
       remember(req);
@@ -98,6 +99,11 @@ class ApiManagerThreaded : public EngineFixture {
         [](const httplib::Request&, httplib::Response& res) { res.set_header("Connection", "close"); });
     server.start();
   }
+  void TearDown() override {
+    heldReplies.open();
+    server.stop();
+    EngineFixture::TearDown();
+  }
 
   // Puts the client in the scene, as the scene assembly does, with its label.
   ApiManager& addClient(const std::string& base, bool debug = true) {
@@ -109,11 +115,12 @@ class ApiManagerThreaded : public EngineFixture {
     labelOf = &label;
     return api;
   }
-  void reply(int status, std::string body, std::chrono::milliseconds delay = {}) {
+  // `held`: the reply waits until the test ends, so only a time-out can end the request.
+  void reply(int status, std::string body, bool held = false) {
     std::lock_guard lock(mutex);
     replyStatus = status;
     replyBody = std::move(body);
-    replyDelay = delay;
+    replyHeld = held;
   }
   Seen lastSeen() {
     std::lock_guard lock(mutex);
@@ -134,7 +141,8 @@ class ApiManagerThreaded : public EngineFixture {
   Seen seen;
   int replyStatus = 200;
   std::string replyBody = R"({"code":0,"data":{"list":[]}})";
-  std::chrono::milliseconds replyDelay{0};
+  bool replyHeld = false;
+  Gate heldReplies;
   engine::Text* labelOf = nullptr;
   // Last, so that it stops (and its handlers end) before what they use goes.
   LoopbackHttpServer server;
@@ -202,6 +210,8 @@ TEST_F(ApiManagerThreaded, FailuresReachTheErrorCallbackAsOneText) {
     std::string text;
   };
   const Case cases[] = {
+      // The lowest status that is a failure.
+      {400, "bad", "请求失败: HTTP/1.1 400 Bad Request\n服务器响应: bad"},
       {404, "not found", "请求失败: HTTP/1.1 404 Not Found\n服务器响应: not found"},
       {500, "", "请求失败: HTTP/1.1 500 Internal Server Error"},
       {418, "teapot", "请求失败: HTTP/1.1 418\n服务器响应: teapot"},
@@ -231,12 +241,14 @@ TEST_F(ApiManagerThreaded, AnUnreachableOrSlowServerEndsWithinTheTimeOut) {
 
   api.baseUrl = server.base();
   api.timeoutSeconds = 1;
-  reply(200, "late", std::chrono::milliseconds(2000));
+  reply(200, "late", true);
   std::optional<std::string> error;
   const auto started = Clock::now();
   api.GetCollectList(1, {}, [&](const std::string& text) { error = text; });
-  ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 5));
-  EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(1800)) << "the time-out ends it, not the reply";
+  // The reply is held until the test ends: only a time-out can end the request, and the one set
+  // (1 s) comes long before the default one (10 s).
+  ASSERT_TRUE(runUntil([&] { return error.has_value(); }, 60));
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(6)) << "the time-out set ends it";
   EXPECT_EQ(error->rfind("请求失败: ", 0), 0u);
   EXPECT_NE(error->find("timed out"), std::string::npos) << *error;
 }
@@ -271,6 +283,7 @@ TEST_F(ApiManagerThreaded, TheHealthCheckAnswersWithAFlagAndATextAndLogsNothing)
       {server.base(), 200, "ok", true, "连接成功! 服务器响应: ok"},
       {server.base(), 302, "", true, "连接成功! 服务器响应: "},
       {server.base(), 503, "down", false, "连接失败: HTTP/1.1 503 Service Unavailable"},
+      {server.base(), 400, "", false, "连接失败: HTTP/1.1 400 Bad Request"},
       {"http://127.0.0.1:" + std::to_string(closedPort()), 200, "", false, "连接失败: *"},
   };
   for (const Case& c : cases) {

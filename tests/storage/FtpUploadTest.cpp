@@ -1,10 +1,11 @@
-// The FTP client against a real vsftpd on loopback: byte-exact uploads, remote folders, downloads,
+// The FTP client against a real FTP server on loopback (with users of its own): byte-exact uploads, remote folders, downloads,
 // sizes and deletes, and the failures that concern the client itself.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,9 +18,10 @@
 #include <string>
 #include <thread>
 
+#include "storage/FtpConnection.h"
 #include "storage/UpLoadFiles.h"
 #include "tests/support/EngineFixture.h"
-#include "tests/support/VsftpdServer.h"
+#include "tests/support/PyFtpServer.h"
 
 using namespace testing_support;
 using UpLoad::UpLoadFiles;
@@ -47,12 +49,14 @@ class FtpUploadTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    server = std::make_unique<VsftpdServer>(options());
+    server = std::make_unique<PyFtpServer>(options());
     server->start();
     UpLoadFiles::FTPCONSTR.set(server->rootUrl());
     UpLoadFiles::FTPUSERNAME.set(server->user());
     UpLoadFiles::FTPPASSWORD.set(server->password());
-    UpLoadFiles::SetLimits({5000, 10, 1024, 10});
+    // libcurl counts the login in the connect time-out, and a refused login takes the server's
+    // failure delay (2-3 s): generous limits, so that a loaded machine still gets the answers.
+    UpLoadFiles::SetLimits({30000, 30, 1024, 30});
   }
   void TearDown() override {
     server.reset();
@@ -62,7 +66,7 @@ class FtpUploadTest : public EngineFixture {
     UpLoadFiles::SetLimits({});
     EngineFixture::TearDown();
   }
-  virtual VsftpdServer::Options options() { return {}; }
+  virtual PyFtpServer::Options options() { return {}; }
 
   fs::path local(const std::string& name, const std::string& bytes) {
     const fs::path file = temp_ / "local" / name;
@@ -76,7 +80,7 @@ class FtpUploadTest : public EngineFixture {
     return false;
   }
 
-  std::unique_ptr<VsftpdServer> server;
+  std::unique_ptr<PyFtpServer> server;
   std::atomic<float> progress{-1.0f};
   std::atomic<bool> done{true};
 };
@@ -140,7 +144,7 @@ TEST_F(FtpUploadTest, LineBreaksAndParentFoldersInPathsAreRefusedBeforeAnythingI
   const fs::path file = local("plain.txt", "content");
   clearLog();
   EXPECT_FALSE(UpLoadFiles::MakeDir("x\r\nDELE victim"));
-  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("Cannot upload due to: "));
   EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "y\nRMD victim"));
   EXPECT_TRUE(errorLogged("Error occurred while creating folder: "));
   EXPECT_FALSE(UpLoadFiles::MakeDir("../escape"));
@@ -155,9 +159,36 @@ TEST_F(FtpUploadTest, LineBreaksAndParentFoldersInPathsAreRefusedBeforeAnythingI
   EXPECT_FALSE(fs::exists(server->home() / "ok" / "z"));
 }
 
+// A shared connection that a request left in a folder: the next requests' paths still start at
+// the login folder, and the login happened once.
+TEST_F(FtpUploadTest, OverOneConnectionPathsStayRelativeToTheLoginFolder) {
+  const fs::path file = local("plain.txt", "content");
+  {
+    UpLoad::FtpConnection connection;
+    const UpLoad::FtpConnection::Scope scope(connection);
+    ASSERT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "A"));
+    ASSERT_TRUE(UpLoadFiles::UploadFiles("A/B/", file.string(), "one.txt", progress, done));
+    EXPECT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "C"));
+    EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "A")) << "there already";
+    ASSERT_TRUE(UpLoadFiles::UploadFiles("A/B/", file.string(), "two.txt", progress, done));
+    EXPECT_TRUE(UpLoadFiles::MakeDir("D"));
+    EXPECT_TRUE(UpLoadFiles::DeleteFtpFile("A/B/one.txt"));
+    EXPECT_EQ(UpLoadFiles::GetFileSize(server->rootUrl() + "A/B/two.txt"), 7);
+    EXPECT_TRUE(UpLoadFiles::CreateFolderOnFTP("/", "E"));
+  }
+  for (const char* folder : {"A/B", "C", "D", "E"}) EXPECT_TRUE(fs::is_directory(server->home() / folder)) << folder;
+  for (const char* stray : {"A/B/C", "A/B/D", "A/B/E", "A/B/A"}) EXPECT_FALSE(fs::exists(server->home() / stray)) << stray;
+  EXPECT_FALSE(fs::exists(server->home() / "A" / "B" / "one.txt"));
+  EXPECT_EQ(readFile(server->home() / "A" / "B" / "two.txt"), "content");
+  const std::string protocol = server->protocolLog();
+  std::size_t logins = 0;
+  for (auto at = protocol.find("\"USER "); at != std::string::npos; at = protocol.find("\"USER ", at + 1)) ++logins;
+  EXPECT_EQ(logins, 1u) << protocol;
+}
+
 TEST_F(FtpUploadTest, FolderChecksDoNotTrustAListingOfAMissingFolder) {
   const std::string root = server->rootUrl();
-  // vsftpd answers "LIST missing" with 150 and 226; the check must still see it as missing.
+  // Some servers answer "LIST missing" with 150 and 226; the check must still see it as missing.
   EXPECT_FALSE(UpLoadFiles::DirectoryIsExist(root + "missing/"));
   EXPECT_FALSE(UpLoadFiles::GetFileList(root + "missing/").has_value());
   fs::create_directories(server->home() / "empty");
@@ -190,7 +221,7 @@ TEST_F(FtpUploadTest, MakingFoldersThatAreThereOrCannotBeMade) {
   EXPECT_FALSE(errorLogged("FTP error"));
   // MakeDir makes one level only and says why it could not.
   EXPECT_FALSE(UpLoadFiles::MakeDir("nowhere/child"));
-  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("Cannot upload due to: "));
   EXPECT_TRUE(errorLogged("550"));
   EXPECT_FALSE(fs::exists(server->home() / "nowhere"));
 }
@@ -202,7 +233,8 @@ TEST_F(FtpUploadTest, TheRootNotSetYetMakesEveryRequestFail) {
   EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Other"));
   EXPECT_TRUE(errorLogged("Error occurred while creating folder: "));
   EXPECT_FALSE(UpLoadFiles::UploadFiles("Other/T/", file.string(), "plain.txt", progress, done));
-  EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
+  EXPECT_TRUE(errorLogged("Cannot upload due to: "));
+  EXPECT_TRUE(errorLogged("Upload plain.txt failed: "));
   EXPECT_FALSE(done);
   EXPECT_EQ(UpLoadFiles::GetFileSize("/plain.txt"), 0);
 }
@@ -225,7 +257,7 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
   };
   const std::string bytes = allByteValues(100000);
   const Row rows[] = {
-      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot download due to: {0}"},
+      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot upload due to: "},
       {"wrong password", [&] { UpLoadFiles::FTPPASSWORD.set("not-" + server->password()); }, "Task/T2/", false,
        "530"},
       {"folder already there",
@@ -233,8 +265,7 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
       {"STOR refused",
        [&] {
          // The login's user may list this folder but not write into it.
-         fs::create_directories(server->home() / "locked");
-         chmod((server->home() / "locked").c_str(), 0755);
+         server->makeReadOnly("locked");
        },
        "locked/", false, ""},
   };
@@ -260,6 +291,9 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
     } else {
       EXPECT_FALSE(fs::exists(arrived));
       EXPECT_FALSE(errorLogged("Finish"));
+      // Each failed file by its name and the reason, in words of the upload.
+      EXPECT_TRUE(errorLogged("Upload upload.bin failed: "));
+      EXPECT_FALSE(errorLogged("download"));
     }
     if (!row.logged.empty()) {
       EXPECT_TRUE(errorLogged(row.logged));
@@ -302,7 +336,7 @@ TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
 
 class FtpThrottledThreaded : public FtpUploadTest {
  protected:
-  VsftpdServer::Options options() override { return {256 * 1024}; }
+  PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
 };
 
 TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHanging) {
@@ -325,10 +359,32 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
   EXPECT_FALSE(upload.get());
   EXPECT_FALSE(done);
   EXPECT_GT(progress.load(), 0.0f);
-  EXPECT_LT(progress.load(), 100.0f) << "the percentage reached stays";
+  EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
+  EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
   EXPECT_LT(fs::file_size(arrived), bytes.size());
   EXPECT_TRUE(readFile(file) == bytes);
   EXPECT_FALSE(errorLogged("Finish"));
+}
+
+class FtpDosListingTest : public FtpUploadTest {
+ protected:
+  PyFtpServer::Options options() override { return {.dosListing = true}; }
+};
+
+TEST_F(FtpDosListingTest, TheListingParsersTakeFolderAndFileNamesFromADosStyleListing) {
+  server->makeUserFolder("Task/Other");
+  server->makeUserFolder("Task/with space");
+  server->putUserFile("Task/a.txt", "1");
+  server->putUserFile("Task/big file.mp4", std::string(123456, 'x'));
+  std::vector<std::string> folders = UpLoadFiles::GetFtpDirctory("Task/");
+  std::vector<std::string> files = UpLoadFiles::GetFtpFiles("Task/");
+  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"Other", "with space"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "big file.mp4"}));
+  // A folder that cannot be listed gives no names.
+  EXPECT_TRUE(UpLoadFiles::GetFtpDirctory("missing/").empty());
+  EXPECT_TRUE(UpLoadFiles::GetFtpFiles("missing/").empty());
 }
 
 }  // namespace

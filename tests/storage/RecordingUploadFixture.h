@@ -42,7 +42,9 @@ class RecordingUploadFixture : public StorageFixture {
  protected:
   void SetUp() override {
     StorageFixture::SetUp();
-    UpLoad::UpLoadFiles::SetLimits({3000, 5, 1024, 5});
+    // Generous: a loaded machine still gets every answer (libcurl counts the login in the connect
+    // time-out); a test of a stall sets its own.
+    UpLoad::UpLoadFiles::SetLimits({30000, 30, 1024, 30});
     buildScene();
   }
 

@@ -9,11 +9,11 @@
 
 #include "engine/Paths.h"
 #include "tests/storage/RecordingUploadFixture.h"
-#include "tests/support/VsftpdServer.h"
+#include "tests/support/PyFtpServer.h"
 
 using namespace storage_testing;
 using testing_support::readFile;
-using testing_support::VsftpdServer;
+using testing_support::PyFtpServer;
 using UpLoad::UpLoadFiles;
 namespace fs = std::filesystem;
 
@@ -21,7 +21,7 @@ namespace {
 
 class RecordingUploadTest : public RecordingUploadFixture {
  protected:
-  void useServer(const VsftpdServer& server) {
+  void useServer(const PyFtpServer& server) {
     UpLoadFiles::FTPCONSTR.set(server.rootUrl());
     UpLoadFiles::FTPUSERNAME.set(server.user());
     UpLoadFiles::FTPPASSWORD.set(server.password());
@@ -29,7 +29,7 @@ class RecordingUploadTest : public RecordingUploadFixture {
 };
 
 TEST_F(RecordingUploadTest, AnUploadIsRefusedWhileItsFilesAreNotFinishedOrNamed) {
-  VsftpdServer server;
+  PyFtpServer server;
   server.start();
   useServer(server);
   struct Case {
@@ -53,6 +53,10 @@ TEST_F(RecordingUploadTest, AnUploadIsRefusedWhileItsFilesAreNotFinishedOrNamed)
        "[FTPManager] Upload refused: no recording has been made yet"},
       {"a task folder that is no plain folder name", [this] { manager->TaskFolder = "../7"; },
        "[FTPManager] Upload refused: the task folder \"../7\" is not one plain folder name"},
+      {"a task folder \"..\"", [this] { manager->TaskFolder = ".."; },
+       "[FTPManager] Upload refused: the task folder \"..\" is not one plain folder name"},
+      {"a task folder \".\"", [this] { manager->TaskFolder = "."; },
+       "[FTPManager] Upload refused: the task folder \".\" is not one plain folder name"},
       {"a task folder with a slash", [this] { manager->TaskFolder = "7/8"; },
        "[FTPManager] Upload refused: the task folder \"7/8\" is not one plain folder name"},
       {"a serial number with a slash",
@@ -100,7 +104,7 @@ TEST_F(RecordingUploadTest, ThePanelsShowThePercentagesRoundedHalfToEven) {
 }
 
 TEST_F(RecordingUploadTest, TheTestControlDownloadsIntoTheDataFolder) {
-  VsftpdServer server;
+  PyFtpServer server;
   server.start();
   useServer(server);
   server.putUserFile("testFTP.txt", "from the server\n");

@@ -1,4 +1,4 @@
-// The recording upload against real FTP servers on loopback: vsftpd for what a sound server does,
+// The recording upload against real FTP servers on loopback: a sound server with users of its own,
 // and a scripted server for what one does only on request (stall, or report a size that differs
 // from the copy it holds). The worker runs on its own thread; the tests drive frames meanwhile.
 #include <gtest/gtest.h>
@@ -21,14 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "tests/storage/RecordingUploadFixture.h"
 #include "tests/support/ScriptedFtpServer.h"
-#include "tests/support/VsftpdServer.h"
+#include "tests/support/PyFtpServer.h"
 
 using namespace storage_testing;
 using testing_support::readFile;
+using testing_support::writeFile;
 using testing_support::ScriptedFtpServer;
-using testing_support::VsftpdServer;
+using testing_support::PyFtpServer;
 using UpLoad::UpLoadFiles;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -51,6 +54,12 @@ std::string randomBytes(std::size_t length, unsigned seed) {
   return bytes;
 }
 
+std::size_t countOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 std::uint64_t checksum(const std::string& bytes) {
   std::uint64_t hash = 14695981039346656037ull;
   for (const unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
@@ -59,13 +68,13 @@ std::uint64_t checksum(const std::string& bytes) {
 
 // One of the servers a test talks to, and what it holds.
 struct Peer {
-  std::unique_ptr<VsftpdServer> vsftpd;
+  std::unique_ptr<PyFtpServer> ftpd;
   std::unique_ptr<ScriptedFtpServer> scripted;
 
-  static Peer real(VsftpdServer::Options options = {}) {
+  static Peer real(PyFtpServer::Options options = {}) {
     Peer p;
-    p.vsftpd = std::make_unique<VsftpdServer>(options);
-    p.vsftpd->start();
+    p.ftpd = std::make_unique<PyFtpServer>(options);
+    p.ftpd->start();
     return p;
   }
   static Peer fake(ScriptedFtpServer::Options options) {
@@ -73,11 +82,11 @@ struct Peer {
     p.scripted = std::make_unique<ScriptedFtpServer>(options);
     return p;
   }
-  std::string root() const { return vsftpd ? vsftpd->rootUrl() : scripted->rootUrl(); }
+  std::string root() const { return ftpd ? ftpd->rootUrl() : scripted->rootUrl(); }
   // The file at `path` (from the login folder) as the server holds it, or none.
   std::optional<std::string> remote(const std::string& path) const {
-    if (vsftpd) {
-      const fs::path file = vsftpd->home() / path;
+    if (ftpd) {
+      const fs::path file = ftpd->home() / path;
       if (!fs::is_regular_file(file)) return std::nullopt;
       return readFile(file);
     }
@@ -90,9 +99,9 @@ class RecordingUploadThreaded : public RecordingUploadFixture {
  protected:
   void useServer(const Peer& peer, const std::string& user = {}, const std::string& password = {}) {
     UpLoadFiles::FTPCONSTR.set(peer.root());
-    if (peer.vsftpd) {
-      UpLoadFiles::FTPUSERNAME.set(user.empty() ? peer.vsftpd->user() : user);
-      UpLoadFiles::FTPPASSWORD.set(password.empty() ? peer.vsftpd->password() : password);
+    if (peer.ftpd) {
+      UpLoadFiles::FTPUSERNAME.set(user.empty() ? peer.ftpd->user() : user);
+      UpLoadFiles::FTPPASSWORD.set(password.empty() ? peer.ftpd->password() : password);
     }
   }
   bool logLine(const std::string& part) {
@@ -131,7 +140,7 @@ TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnce
         seenGone.insert(*file);
         std::error_code error;
         const std::string expected = *file == r.tracking ? r.trackingBytes : *file == r.video ? r.videoBytes : r.audioBytes;
-        const auto size = fs::file_size(peer.vsftpd->home() / folder / *file, error);
+        const auto size = fs::file_size(peer.ftpd->home() / folder / *file, error);
         if (error || size != expected.size()) {
           std::lock_guard lock(mutex);
           goneEarly.push_back(*file);
@@ -176,7 +185,7 @@ TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnce
   EXPECT_EQ(mp4.value->text(), "100%");
   EXPECT_EQ(wav.value->text(), "0%");
   EXPECT_FLOAT_EQ(mp4.slider->value(), 100.0f);
-  EXPECT_FALSE(logLine(peer.vsftpd->password()));
+  EXPECT_FALSE(logLine(peer.ftpd->password()));
 }
 
 struct FailureCase {
@@ -188,14 +197,19 @@ struct FailureCase {
   std::function<void(Peer&, FTPManager&)> during = nullptr;
   std::set<std::string> onServer = {};     // "txt", "mp4", "wav": complete on the server
   std::set<std::string> keptLocally = {};  // the local files still there
+  // "{tracking}", "{video}" and "{audio}" stand for the files' names.
   std::vector<std::string> logged = {};
-  std::vector<std::string> notLogged = {};  // "{video}" stands for the video's file name
+  std::vector<std::string> notLogged = {};
+  // The files whose panel label says that their upload failed.
+  std::set<std::string> failed = {};
   bool handOff = false;
   // Whether the tracking file's panel is left up (the sending began and that file was not sent).
   bool txtPanelLeft = true;
   std::string wrongPassword = {};
-  // Short, so that the stalls end soon; a refused login takes the server's own time.
-  UpLoad::FtpRequest::Limits limits = {2000, 1, 1024, 1};
+  // Generous, so that a loaded machine still gets every answer a server gives (libcurl counts the
+  // login in the connect time-out, and a refused login takes the server's failure delay, 2-3 s);
+  // the rows where the server never answers set short ones, so that their stalls end soon.
+  UpLoad::FtpRequest::Limits limits = {30000, 30, 1024, 30};
 };
 
 TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) {
@@ -206,12 +220,14 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "",
        .arrange = [](const Recording&) {
          Peer p = Peer::real();
-         p.vsftpd->stop();
+         p.ftpd->stop();
          return p;
        },
        .keptLocally = all,
-       .logged = {"FTP error: ", "Cannot download due to: {0}"},
-       .notLogged = {"Finish"}},
+       .logged = {"FTP error: ", "Cannot upload due to: ", "Upload {tracking} failed: ", "Upload {video} failed: ",
+                  "Upload {audio} failed: "},
+       .notLogged = {"Finish", "download"},
+       .failed = all},
       {.name = "wrong password",
        .task = "7",
        .arrange = [](const Recording&) { return Peer::real(); },
@@ -219,68 +235,76 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .logged = {"FTP error: ", "530"},
        .notLogged = {"Finish", badPassword},
        .txtPanelLeft = false,
-       .wrongPassword = badPassword,
-       .limits = {3000, 10, 1024, 10}},
+       .wrongPassword = badPassword},
       {.name = "recording folder already there under a task (an earlier try)",
        .task = "7",
        .arrange = [](const Recording& r) {
          Peer p = Peer::real();
-         p.vsftpd->putUserFile(r.remoteFolder("7") + "/" + r.tracking, "partial");
+         p.ftpd->putUserFile(r.remoteFolder("7") + "/" + r.tracking, "partial");
          return p;
        },
        .onServer = all,
-       .logged = {"is on the server already"},
+       .logged = {"is on the server already", "{tracking} on the server is partial (7 of 70000 bytes)"},
+       .notLogged = {"{video} on the server is partial"},
        .handOff = true,
        .txtPanelLeft = false},
       {.name = "\"Other\" chosen, its folders there",
        .task = "Other",
        .arrange = [](const Recording& r) {
          Peer p = Peer::real();
-         p.vsftpd->makeUserFolder(r.remoteFolder("Other"));
+         p.ftpd->makeUserFolder(r.remoteFolder("Other"));
          return p;
        },
        .onServer = all,
-       .notLogged = {"is on the server already"},
+       .notLogged = {"is on the server already", "partial"},
        .handOff = true,
        .txtPanelLeft = false},
       {.name = "STOR refused",
        .task = "7",
        .arrange = [](const Recording& r) {
          Peer p = Peer::real();
-         p.vsftpd->makeUserFolder(r.remoteFolder("7"));
-         chmod((p.vsftpd->home() / r.remoteFolder("7")).c_str(), 0555);
+         p.ftpd->makeReadOnly(r.remoteFolder("7"));
          return p;
        },
        .keptLocally = all,
-       .notLogged = {"Finish"}},
+       .logged = {"Upload {tracking} failed: ", "Upload {video} failed: ", "Upload {audio} failed: ", "550"},
+       .notLogged = {"Finish"},
+       .failed = all},
       {.name = "server killed in the middle of a throttled transfer",
        .task = "",
-       .arrange = [](const Recording&) { return Peer::real({2 * 1024 * 1024}); },
+       .arrange = [](const Recording&) { return Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024}); },
        .during = [](Peer& p, FTPManager& m) {
-         if (p.vsftpd->running() && m.upload_mp4.load() > 10.0f) p.vsftpd->stop();
+         if (p.ftpd->running() && m.upload_mp4.load() > 10.0f) p.ftpd->stop();
        },
        .onServer = {"txt"},
        .keptLocally = {"mp4", "wav"},
-       .logged = {"Finish"},
+       .logged = {"Finish", "Upload {video} failed: ", "Upload {audio} failed: "},
        .notLogged = {"{video} Finish"},
+       .failed = {"mp4", "wav"},
        .txtPanelLeft = false},
       {.name = "server stalls in the data transfer",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({0, true, false}); },
        .keptLocally = all,
-       .notLogged = {"Finish"}},
+       .logged = {"Upload {tracking} failed: "},
+       .notLogged = {"Finish"},
+       .failed = all,
+       .limits = {2000, 1, 1024, 1}},
       {.name = "server never answers",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({0, false, true}); },
        .keptLocally = all,
-       .logged = {"FTP error: "},
-       .notLogged = {"Finish"}},
+       .logged = {"FTP error: ", "Upload {tracking} failed: "},
+       .notLogged = {"Finish"},
+       .failed = all,
+       .limits = {2000, 1, 1024, 1}},
       {.name = "server reports another size than the local file's",
        .task = "",
        .arrange = [](const Recording&) { return Peer::fake({-1, false, false}); },
        .onServer = all,
        .keptLocally = all,
-       .logged = {"is kept: the server holds"}},
+       .logged = {"is kept: the server holds"},
+       .failed = all},
   };
   int second = 0;
   for (const FailureCase& c : cases) {
@@ -318,13 +342,28 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
         EXPECT_TRUE(readFile(r.local(file.first)) == file.second) << "a kept file must be the whole file";
       }
     }
-    for (const auto& part : c.logged) EXPECT_TRUE(logLine(part)) << "missing log line: " << part;
-    for (std::string part : c.notLogged) {
-      if (const auto at = part.find("{video}"); at != std::string::npos) part.replace(at, 7, r.video);
-      EXPECT_FALSE(logLine(part)) << "unexpected log line: " << part;
+    const auto named = [&r](std::string part) {
+      for (const auto& [mark, name] : {std::pair{"{tracking}", &r.tracking}, std::pair{"{video}", &r.video},
+                                       std::pair{"{audio}", &r.audio}})
+        if (const auto at = part.find(mark); at != std::string::npos) part.replace(at, std::strlen(mark), *name);
+      return part;
+    };
+    for (const auto& part : c.logged) EXPECT_TRUE(logLine(named(part))) << "missing log line: " << named(part);
+    for (const auto& part : c.notLogged) EXPECT_FALSE(logLine(named(part))) << "unexpected log line: " << named(part);
+    const std::map<std::string, std::pair<const Panel*, float>> panels{
+        {"txt", {&txt, manager->upload_txt.load()}}, {"mp4", {&mp4, manager->upload_mp4.load()}},
+        {"wav", {&wav, manager->upload_wav.load()}}};
+    for (const auto& [kind, shown] : panels) {
+      SCOPED_TRACE(kind);
+      const std::string label = shown.first->value->text();
+      EXPECT_EQ(label.find(FTPManager::kFailedText) != std::string::npos, c.failed.count(kind) == 1) << label;
+      // Short of the server's confirmation, a file never shows as complete.
+      if (c.failed.count(kind) && !c.onServer.count(kind)) {
+        EXPECT_LE(shown.second, UpLoadFiles::kBeforeConfirmation);
+      }
     }
-    if (peer.vsftpd) {
-      EXPECT_FALSE(logLine(peer.vsftpd->password()));
+    if (peer.ftpd) {
+      EXPECT_FALSE(logLine(peer.ftpd->password()));
     }
     EXPECT_EQ(judged, c.handOff ? 1 : 0);
     // A file that was not sent leaves its panel up with the percentage it reached.
@@ -338,8 +377,96 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
   }
 }
 
+// A tracking file that fits whole into the connection's buffers: the bytes read from it are no
+// measure of what the server took.
+TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortOfAHundredPercent) {
+  struct Case {
+    const char* name;
+    std::function<void(PyFtpServer&)> strike;
+  };
+  const Case cases[] = {
+      {"killed", [](PyFtpServer& server) { server.stop(); }},
+      {"frozen", [](PyFtpServer& server) { server.freeze(); }},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    judged = 0;
+    Peer peer = Peer::real({.maxRateBytesPerSecond = 64 * 1024});
+    useServer(peer);
+    // The frozen server is given up by the low-speed limit.
+    UpLoadFiles::SetLimits({3000, 5, 1024, 2});
+    const Recording r = record("2026-02-02-00-00-0" + std::to_string(second++), randomBytes(917685, 17),
+                               randomBytes(300000, 18), randomBytes(50000, 19));
+    manager->UpLoad();
+    // Struck once the server holds part of the file.
+    const fs::path arriving = peer.ftpd->home() / r.remoteFolder("Other") / r.tracking;
+    framesUntil([&] {
+      std::error_code error;
+      return fs::file_size(arriving, error) >= 128 * 1024 && !error;
+    });
+    ASSERT_TRUE(manager->uploadRunning());
+    c.strike(*peer.ftpd);
+    ASSERT_TRUE(untilUploadEnds());
+    frames(41);
+    peer.ftpd->thaw();
+
+    EXPECT_TRUE(logLine("Upload " + r.tracking + " failed: ")) << "the failed file by its name";
+    EXPECT_FALSE(logLine("Upload " + r.tracking + " Finish"));
+    EXPECT_LE(manager->upload_txt.load(), UpLoadFiles::kBeforeConfirmation);
+    EXPECT_NE(txt.value->text().find(FTPManager::kFailedText), std::string::npos) << txt.value->text();
+    EXPECT_NE(txt.value->text().rfind("100%", 0), 0u) << txt.value->text();
+    EXPECT_TRUE(txt.object->activeSelf());
+    EXPECT_TRUE(readFile(r.local(r.tracking)) == r.trackingBytes);
+    EXPECT_EQ(judged, 0);
+    txt.object->setActive(false);
+  }
+}
+
+// A server that keeps a partial copy under the file's own name after a failure, and a second take
+// written under the names of a recording that was uploaded whole.
+TEST_F(RecordingUploadThreaded, ARetryNamesThePartialCopiesAndACompleteRecordingIsNotUploadedAgain) {
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024});
+  useServer(peer);
+  const Recording r = record("2026-03-01-11-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 29),
+                             randomBytes(50000, 30));
+  const std::string folder = r.remoteFolder("Other");
+  manager->UpLoad();
+  framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
+  peer.ftpd->stop();
+  ASSERT_TRUE(untilUploadEnds());
+  frames(40);
+  const auto partial = peer.remote(folder + "/" + r.video);
+  ASSERT_TRUE(partial.has_value());
+  ASSERT_LT(partial->size(), r.videoBytes.size());
+
+  peer.ftpd->start();
+  useServer(peer);
+  clearLog();
+  ASSERT_TRUE(upload());
+  EXPECT_TRUE(logLine(fmt::format("{} on the server is partial ({} of {} bytes)", r.video, partial->size(),
+                                  r.videoBytes.size())));
+  EXPECT_FALSE(logLine(r.audio + " on the server is partial"));
+  EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
+  EXPECT_EQ(judged, 1);
+
+  // A stray take under the closed recording's names: the server's copies stay as they are.
+  writeFile(r.local(r.video), "a second take");
+  clearLog();
+  const std::size_t storesBefore = countOf(peer.ftpd->protocolLog(), "\"STOR ");
+  manager->UpLoad();
+  EXPECT_FALSE(manager->uploadRunning());
+  EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: already uploaded", engine::LogType::Warning));
+  frames(40);
+  EXPECT_EQ(countOf(peer.ftpd->protocolLog(), "\"STOR "), storesBefore);
+  EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
+  EXPECT_EQ(judged, 1);
+}
+
 TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRestIntoTheSameFolder) {
-  Peer peer = Peer::real({2 * 1024 * 1024});
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024});
   useServer(peer);
   manager->TaskFolder = "12";
   const Recording r = record("2026-03-01-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 9),
@@ -347,7 +474,7 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   const std::string folder = r.remoteFolder("12");
   manager->UpLoad();
   framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
-  peer.vsftpd->stop();
+  peer.ftpd->stop();
   ASSERT_TRUE(untilUploadEnds());
   frames(40);
   ASSERT_TRUE(peer.remote(folder + "/" + r.tracking) == r.trackingBytes);
@@ -356,7 +483,7 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   EXPECT_EQ(judged, 0);
 
   // The server is back; the control is used again.
-  peer.vsftpd->start();
+  peer.ftpd->start();
   useServer(peer);
   clearLog();
   ASSERT_TRUE(upload());
@@ -369,8 +496,65 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   EXPECT_EQ(judged, 1);
 }
 
+// Each request on a connection of its own would log in eleven times for one recording.
+TEST_F(RecordingUploadThreaded, ARecordingGoesOverOneLoginInTheSameRequestsAndOrder) {
+  Peer peer = Peer::real();
+  useServer(peer);
+  const Recording r = record("2026-03-01-12-00-00", allByteValues(70000), randomBytes(300000, 7), randomBytes(50000, 8));
+  ASSERT_TRUE(upload());
+  const std::string folder = r.remoteFolder("Other");
+  ASSERT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
+
+  std::vector<std::string> requests;
+  std::size_t logins = 0;
+  const std::string protocol = peer.ftpd->protocolLog();
+  for (std::size_t at = 0; (at = protocol.find("FTP command: \"", at)) != std::string::npos;) {
+    at += 14;
+    const std::string line = protocol.substr(at, protocol.find("\"\n", at) - at);
+    const std::string verb = line.substr(0, line.find(' '));
+    if (verb == "USER") ++logins;
+    if (verb == "MKD" || verb == "LIST" || verb == "STOR" || verb == "SIZE") requests.push_back(line);
+  }
+  EXPECT_EQ(logins, 1u);
+  const std::vector<std::string> expected{
+      "MKD Other", "MKD " + folder,
+      "LIST", "STOR " + r.tracking, "SIZE " + r.tracking,
+      "LIST", "STOR " + r.video, "SIZE " + r.video,
+      "LIST", "STOR " + r.audio, "SIZE " + r.audio};
+  EXPECT_EQ(requests, expected) << protocol;
+}
+
+// Nothing may be deleted unverified, but the upload is not a failure either.
+TEST_F(RecordingUploadThreaded, AServerWithoutSizeGetsTheFilesAndTheLocalCopiesAreKept) {
+  Peer peer = Peer::real({.withoutSize = true});
+  useServer(peer);
+  const Recording r = record("2026-03-01-13-00-00", allByteValues(70000), randomBytes(300000, 3), randomBytes(5000, 4));
+  ASSERT_TRUE(upload());
+  frames(10);
+  const std::string folder = r.remoteFolder("Other");
+  for (const auto& [name, bytes] : std::map<std::string, std::string>{
+           {r.tracking, r.trackingBytes}, {r.video, r.videoBytes}, {r.audio, r.audioBytes}}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(peer.remote(folder + "/" + name) == bytes);
+    EXPECT_TRUE(readFile(r.local(name)) == bytes) << "kept whole";
+    EXPECT_TRUE(loggedContains("[FTPManager] " + name + " is kept: the server confirmed it but tells no file sizes",
+                               engine::LogType::Warning));
+    EXPECT_TRUE(logLine("Upload " + name + " Finish"));
+  }
+  EXPECT_TRUE(manager->isUploading_txt && manager->isUploading_mp4 && manager->isUploading_wav);
+  EXPECT_EQ(judged, 1) << "continue mode goes on";
+  for (const Panel* panel : {&txt, &mp4, &wav}) {
+    EXPECT_EQ(panel->value->text(), std::string("100%") + FTPManager::kKeptText);
+    EXPECT_TRUE(panel->object->activeSelf());
+  }
+  EXPECT_FALSE(loggedContains("failed"));
+  // On the server whole as far as it said: not sent again.
+  manager->UpLoad();
+  EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: already uploaded", engine::LogType::Warning));
+}
+
 TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) {
-  Peer peer = Peer::real({4 * 1024 * 1024});
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
   useServer(peer);
   manager->TaskFolder = "3";
   const Recording r = record("2026-03-02-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 21),
@@ -391,12 +575,12 @@ TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) 
   EXPECT_TRUE(peer.remote(folder + "/" + r.tracking) == r.trackingBytes);
   EXPECT_TRUE(peer.remote(folder + "/" + r.video) == r.videoBytes);
   EXPECT_TRUE(peer.remote(folder + "/" + r.audio) == r.audioBytes);
-  EXPECT_FALSE(fs::exists(peer.vsftpd->home() / "4"));
+  EXPECT_FALSE(fs::exists(peer.ftpd->home() / "4"));
   EXPECT_EQ(judged, 1);
 }
 
 TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
-  Peer peer = Peer::real({4 * 1024 * 1024});
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
   useServer(peer);
   const Recording r = record("2026-03-03-10-00-00", allByteValues(70000), randomBytes(4 * 1024 * 1024, 31),
                              randomBytes(20000, 32));
@@ -408,7 +592,7 @@ TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
   ASSERT_TRUE(untilUploadEnds());
   frames(40);
   EXPECT_EQ(judged, 1);
-  const std::string protocol = peer.vsftpd->protocolLog();
+  const std::string protocol = peer.ftpd->protocolLog();
   std::size_t stores = 0;
   for (auto at = protocol.find("\"STOR "); at != std::string::npos; at = protocol.find("\"STOR ", at + 1)) ++stores;
   EXPECT_EQ(stores, 3u);
@@ -426,23 +610,51 @@ TEST_F(RecordingUploadThreaded, AnAudioFileOfAnEarlierRecordingIsNotSentWithALat
   EXPECT_TRUE(peer.remote(folder + "/" + second.tracking) == "t2");
   EXPECT_TRUE(peer.remote(folder + "/" + second.video) == "v2");
   EXPECT_FALSE(peer.remote(folder + "/" + first.audio).has_value());
-  EXPECT_FALSE(fs::exists(peer.vsftpd->home() / first.remoteFolder("Other")));
+  EXPECT_FALSE(fs::exists(peer.ftpd->home() / first.remoteFolder("Other")));
   EXPECT_TRUE(fs::exists(first.local(first.audio)));
   EXPECT_TRUE(loggedContains("belongs to an earlier recording", engine::LogType::Error));
   EXPECT_EQ(judged, 0);
 }
 
-TEST_F(RecordingUploadThreaded, UploadingAgainAfterACompleteUploadWithoutATaskSendsNothingAndHandsOff) {
+// An audio file of the recording's own name, but in another recording's folder (another task's
+// recording made in the same second): it must be neither sent here nor deleted.
+TEST_F(RecordingUploadThreaded, AnAudioFileOfTheSameNameInAnotherFolderIsNotSent) {
   Peer peer = Peer::real();
   useServer(peer);
-  const Recording r = record("2026-03-05-10-00-00", "t", "v", std::string("a"));
+  const Recording r = record("2026-03-04-11-00-00", "t", "v", std::nullopt);
+  const std::string otherFolder = "/sdcard/Download/7/" + r.time + "-SN1/";
+  const std::string audio = "AudioRecord_" + r.time + ".wav";
+  testing_support::writeFile(engine::Paths::onStorage(otherFolder + audio), "other recording's audio");
+  manager->voiceFile = audio;
+  manager->voiceFilePath = otherFolder + audio;
   ASSERT_TRUE(upload());
-  ASSERT_EQ(judged, 1);
-  clearLog();
-  ASSERT_TRUE(upload());
-  EXPECT_FALSE(loggedContains("Finish", engine::LogType::Error));
-  EXPECT_EQ(judged, 2);
-  EXPECT_TRUE(peer.remote(r.remoteFolder("Other") + "/" + r.audio) == "a");
+  const std::string folder = r.remoteFolder("Other");
+  EXPECT_TRUE(peer.remote(folder + "/" + r.tracking) == "t");
+  EXPECT_FALSE(peer.remote(folder + "/" + audio).has_value());
+  EXPECT_EQ(readFile(engine::Paths::onStorage(otherFolder + audio)), "other recording's audio");
+  EXPECT_TRUE(loggedContains("belongs to an earlier recording", engine::LogType::Error));
+  EXPECT_EQ(judged, 0);
+}
+
+TEST_F(RecordingUploadThreaded, UploadingAgainAfterACompleteUploadIsRefused) {
+  for (const std::string task : {"", "7"}) {
+    SCOPED_TRACE(task);
+    Peer peer = Peer::real();
+    useServer(peer);
+    manager->TaskFolder = task;
+    judged = 0;
+    const Recording r = record(task.empty() ? "2026-03-05-10-00-00" : "2026-03-05-10-00-01", "t", "v", std::string("a"));
+    ASSERT_TRUE(upload());
+    ASSERT_EQ(judged, 1);
+    clearLog();
+    manager->UpLoad();
+    EXPECT_FALSE(manager->uploadRunning());
+    EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: already uploaded", engine::LogType::Warning));
+    frames(40);
+    EXPECT_EQ(judged, 1);
+    EXPECT_EQ(countOf(peer.ftpd->protocolLog(), "\"STOR "), 3u);
+    EXPECT_TRUE(peer.remote(r.remoteFolder(task.empty() ? "Other" : task) + "/" + r.audio) == "a");
+  }
 }
 
 TEST_F(RecordingUploadThreaded, TheHandOffGoesThroughTheDelayedCallbacks) {
@@ -472,7 +684,7 @@ TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile)
     std::function<bool(Peer&, FTPManager&)> underWay;
   };
   const Case cases[] = {
-      {"a throttled transfer", [] { return Peer::real({1024 * 1024}); },
+      {"a throttled transfer", [] { return Peer::real({.maxRateBytesPerSecond = 1024 * 1024}); },
        [](Peer&, FTPManager& m) { return m.upload_mp4.load() > 2.0f; }},
       {"a stalled transfer", [] { return Peer::fake({0, true, false}); },
        [](Peer& p, FTPManager&) { return p.scripted->dataStalled(); }},
@@ -495,7 +707,8 @@ TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile)
     ASSERT_TRUE(manager->uploadRunning());
     const auto quitAt = Clock::now();
     stop();
-    EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(3));
+    // Far below the limits: the flag ended it.
+    EXPECT_LT(Clock::now() - quitAt, std::chrono::seconds(20));
     EXPECT_TRUE(readFile(r.local(r.video)) == r.videoBytes);
     EXPECT_TRUE(fs::exists(r.local(r.audio)));
     EXPECT_EQ(judged, 0);

@@ -133,7 +133,9 @@ TEST_F(SqliteLayerTest, HostileValuesAreStoredAndMatchedAsPlainText) {
 TEST_F(SqliteLayerTest, HostileIdentifiersOperatorsAndAggregatesAreRefusedBeforeAnyStatement) {
   db->InsertValues<Table_Config>("DataBase", {"0", "127.0.0.1", "0"});
   const Strings badNames = {"Table_Config; DROP TABLE Table_Config", "1abc", "", "a b", "a-b", "\"Table_Config\"",
-                            "表", "Table_Config--", "Table_Config)", "*"};
+                            "表", "Table_Config--", "Table_Config)", "*",
+                            // A double quote after the first letter would end a quoted name.
+                            "Table_Config\"", "a\"b", "ID\" OR \"1"};
   for (const auto& name : badNames) {
     SCOPED_TRACE(name);
     const std::string message = "not a plain SQL identifier: \"" + name + "\"";
@@ -157,6 +159,18 @@ TEST_F(SqliteLayerTest, HostileIdentifiersOperatorsAndAggregatesAreRefusedBefore
     SCOPED_TRACE(method);
     expectFailure([&] { helper().MathTable("Table_Config", method, "ID"); },
                   "not an SQL aggregate function: \"" + method + "\"");
+  }
+  // A delete without conditions would empty the table.
+  for (const bool any : {false, true}) {
+    SCOPED_TRACE(any ? "OR" : "AND");
+    expectFailure(
+        [&] {
+          if (any)
+            helper().DeleteValuesOR("Table_Config", {}, {}, {});
+          else
+            helper().DeleteValuesAND("Table_Config", {}, {}, {});
+        },
+        "a delete needs at least one condition");
   }
   expectFailure([&] { helper().Create_Table("T", {"ID"}, {"TEXT); DROP TABLE Table_Config; --"}); },
                 "not a plain column type declaration: \"TEXT); DROP TABLE Table_Config; --\"");

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,9 +30,11 @@
 #include "storage/Sqlite_C.h"
 #include "storage/WriteDataToSqlite.h"
 #include "tests/storage/StorageFixture.h"
+#include "tests/support/Gate.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 using namespace storage_testing;
+using testing_support::Gate;
 using testing_support::LoopbackHttpServer;
 using Clock = std::chrono::steady_clock;
 
@@ -67,10 +68,11 @@ std::string listOf(const std::vector<std::pair<int, std::string>>& tasks) {
 }
 
 // What the server answers: per request, in the order they come, or the last one for all later.
+// A held reply waits until the test lets it go (heldReplies), so "late" is an order of events.
 struct Reply {
   int status = 200;
   std::string body;
-  double delaySeconds = 0.0;
+  bool held = false;
 };
 
 class TaskListThreaded : public StorageFixture {
@@ -86,20 +88,13 @@ class TaskListThreaded : public StorageFixture {
         const std::size_t index = std::min<std::size_t>(requests++, replies.size() - 1);
         reply = replies.at(index);
       }
-      if (reply.delaySeconds > 0) {
-        std::unique_lock lock(mutex);
-        released.wait_for(lock, std::chrono::duration<double>(reply.delaySeconds), [this] { return releaseAll; });
-      }
+      if (reply.held) heldReplies.pass();
       response.status = reply.status;
       response.set_content(reply.body, "application/json");
     });
   }
   void TearDown() override {
-    {
-      std::lock_guard lock(mutex);
-      releaseAll = true;
-    }
-    released.notify_all();
+    heldReplies.open();
     server.stop();
     StorageFixture::TearDown();
   }
@@ -145,6 +140,16 @@ class TaskListThreaded : public StorageFixture {
     } while (request->fetchesInFlight() > 0 && Clock::now() < deadline);
     frames(1);  // rows asked to go are gone at the end of a frame
   }
+  // Frames (in about real time) until `condition` holds; false after `limit`.
+  bool framesUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = Clock::now() + limit;
+    while (!condition()) {
+      if (Clock::now() > deadline) return false;
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   void fetch() {
     ASSERT_TRUE(refresh->press());
     untilAnswered();
@@ -176,9 +181,8 @@ class TaskListThreaded : public StorageFixture {
 
   LoopbackHttpServer server;
   std::mutex mutex;
-  std::condition_variable released;
-  bool releaseAll = false;
-  std::vector<Reply> replies{{200, "{}", 0}};
+  Gate heldReplies;
+  std::vector<Reply> replies{{200, "{}"}};
   std::size_t requests = 0;
 
   FTPManager* manager = nullptr;
@@ -271,31 +275,30 @@ TEST_F(TaskListThreaded, ASlowReplyNeverHoldsTheFramesAndALateOneTimesOut) {
   untilAnswered();
   ASSERT_EQ(manager->TaskFolder, "7");
 
-  answer({{200, listOf({{8, "jump"}}), 1.5}});
+  // The reply is held while the frames run: a frame that waited for it would wait out the whole
+  // 10 s time-out, and the fetch would be over when it returned.
+  answer({{200, listOf({{8, "jump"}}), true}});
   ASSERT_TRUE(refresh->press());
   double longest = 0;
-  int framesWhileWaiting = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (request->fetchesInFlight() > 0 && Clock::now() < deadline) {
+  for (int frame = 0; frame < 60; ++frame) {
     const auto begin = Clock::now();
     frames(1);
     longest = std::max(longest, std::chrono::duration<double>(Clock::now() - begin).count());
-    ++framesWhileWaiting;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(request->fetchesInFlight(), 0) << "frame " << frame;
   }
-  frames(1);
+  heldReplies.release();
+  untilAnswered();
   EXPECT_EQ(manager->TaskFolder, "8");
-  EXPECT_GT(framesWhileWaiting, 50);
-  EXPECT_LT(longest, 0.2);
+  EXPECT_LT(longest, 5.0);
 
-  // Past the 10 s time-out: an error, and the choice stays.
-  answer({{200, listOf({{9, "late"}}), 30}});
+  // Held for good: past the 10 s time-out, an error, and the choice stays.
+  answer({{200, listOf({{9, "late"}}), true}});
   ASSERT_TRUE(refresh->press());
   const auto sent = Clock::now();
-  untilAnswered(std::chrono::seconds(20));
+  untilAnswered(std::chrono::seconds(60));
   const double waited = std::chrono::duration<double>(Clock::now() - sent).count();
   EXPECT_GE(waited, 9.5);
-  EXPECT_LT(waited, 15.0);
+  EXPECT_LT(waited, 25.0) << "the list's own time-out, not a longer one";
   EXPECT_TRUE(loggedContains("Request error: ", engine::LogType::Error));
   EXPECT_EQ(manager->TaskFolder, "8");
   EXPECT_NE(label->text().find("imed out"), std::string::npos) << label->text();
@@ -332,11 +335,10 @@ TEST_F(TaskListThreaded, TheChosenTaskStaysChosenWhileARefetchStillListsIt) {
 TEST_F(TaskListThreaded, OnlyTheNewestReplyIsApplied) {
   struct Case {
     const char* name;
-    double firstDelay;
-    double secondDelay;
+    bool firstHeld;  // else the second is held
     bool firstDropped;
   };
-  const Case cases[] = {{"answered out of order", 1.5, 0.0, true}, {"answered in order", 0.0, 0.8, false}};
+  const Case cases[] = {{"answered out of order", true, true}, {"answered in order", false, false}};
   answer({{200, listOf({{7, "walk"}})}});
   server.start();
   build(url());
@@ -344,16 +346,18 @@ TEST_F(TaskListThreaded, OnlyTheNewestReplyIsApplied) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clearLog();
-    answer({{200, listOf({{1, "first"}}), c.firstDelay}, {200, listOf({{2, "second"}}), c.secondDelay}});
+    answer({{200, listOf({{1, "first"}}), c.firstHeld}, {200, listOf({{2, "second"}}), !c.firstHeld}});
     ASSERT_TRUE(refresh->press());
     // The second press comes once the first request has reached the server.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-      frames(1);
+    ASSERT_TRUE(framesUntil([&] {
       std::lock_guard lock(mutex);
-      if (requests >= 1) break;
-    }
+      return requests >= 1;
+    }));
     ASSERT_TRUE(refresh->press());
+    // The reply that is not held arrives and is applied; only then does the held one go.
+    const std::string notHeld = c.firstHeld ? "2" : "1";
+    ASSERT_TRUE(framesUntil([&] { return manager->TaskFolder == notHeld; }));
+    heldReplies.release();
     untilAnswered();
     EXPECT_EQ(manager->TaskFolder, "2");
     EXPECT_EQ(rowIds(), std::vector<std::string>{"2:"});

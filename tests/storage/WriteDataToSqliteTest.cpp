@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/panels/Button.h"
@@ -20,6 +23,7 @@ using namespace storage_testing;
 using engine::LogType;
 using ::testing::ElementsAre;
 using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -112,7 +116,9 @@ TEST_F(WriteDataToSqliteTest, OnlyABareHostIsTakenIntoTheUrls) {
   pressSet();
   const Strings refused = {"127.0.0.1/evil", "user@127.0.0.1", "127.0.0.1:2121", "a b", "127.0.0.1?x=1", "host#frag",
                            "", " 127.0.0.1", "127.0.0.1\n", "127.1", "1.2.3.4.5", "256.0.0.1", "010.0.0.1", "-bad.lan",
-                           "bad-.lan", "a..b", ".lan", "lan.", "服务器.lan", "ftp://127.0.0.1", "host\\share", "%31"};
+                           "bad-.lan", "a..b", ".lan", "lan.", "服务器.lan", "ftp://127.0.0.1", "host\\share", "%31",
+                           // Forms the resolver reads as 127.0.0.1 (hexadecimal, octal, one number).
+                           "0x7f.0.0.1", "0x7f000001", "0X7F.1", "017700000001", "0x7f.0x0.0x0.0x1"};
   for (const auto& address : refused) {
     SCOPED_TRACE(address);
     clearLog();
@@ -125,7 +131,8 @@ TEST_F(WriteDataToSqliteTest, OnlyABareHostIsTakenIntoTheUrls) {
     pressSet();
     EXPECT_THAT(db().TabToList<Table_Config>("DataBase", "0"), ElementsAre("0", "127.0.0.5", "0"));
   }
-  for (const std::string address : {"127.0.0.9", "0.0.0.0", "localhost", "collect-server", "a1.b-2.lan", "X.Example.LAN"}) {
+  for (const std::string address :
+       {"127.0.0.9", "0.0.0.0", "localhost", "collect-server", "a1.b-2.lan", "X.Example.LAN", "0x7f.lan", "x0"}) {
     SCOPED_TRACE(address);
     type(address);
     EXPECT_EQ(ftpRoot(), "ftp://" + address + "/") << address;
@@ -211,11 +218,11 @@ TEST_F(WriteDataToSqliteTest, HostileTextsAreStoredExactlyAndTheTablesStay) {
 }
 
 TEST_F(WriteDataToSqliteTest, ARecordingIdStoredTwiceFailsAndKeepsTheFirstRow) {
-  facade->RecordData("PICO123-2024-05-01-10-00-00", "20240501", "12");
-  EXPECT_THROW(facade->RecordData("PICO123-2024-05-01-10-00-00", "20240502", "99"), SqliteException);
+  facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240501", "12");
+  EXPECT_THROW(facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240502", "99"), SqliteException);
   EXPECT_TRUE(loggedContains("UNIQUE constraint failed: Table_RecordData.UniqueID", LogType::Error));
-  EXPECT_THAT(db().TabToList<Table_RecordData>("DataBase", "PICO123-2024-05-01-10-00-00"),
-              ElementsAre("PICO123-2024-05-01-10-00-00", "20240501", "12"));
+  EXPECT_THAT(db().TabToList<Table_RecordData>("DataBase", "HXRSIM0000001-2024-05-01-10-00-00"),
+              ElementsAre("HXRSIM0000001-2024-05-01-10-00-00", "20240501", "12"));
 }
 
 TEST_F(WriteDataToSqliteTest, ADatabaseErrorAtStartLeavesTheHandlersUnbound) {
@@ -224,6 +231,73 @@ TEST_F(WriteDataToSqliteTest, ADatabaseErrorAtStartLeavesTheHandlersUnbound) {
   EXPECT_TRUE(loggedContains("the database connection is not open", LogType::Error));
   EXPECT_EQ(field->onValueChanged().listenerCount(), 0u);
   EXPECT_EQ(setButton->onClick().listenerCount(), 0u);
+}
+
+// A recording ended by a kill keeps its tracking file but gets no row; the next start makes it.
+TEST_F(WriteDataToSqliteTest, AtStartARecordingFolderWithoutARowGetsOneFromItsTrackingFile) {
+  const std::string serial = "HXRSIM0000001";
+  const fs::path download = temp_.path() / "sdcard" / "Download";
+  const auto recordLine = [](std::int64_t stampNs) {
+    return "{\"timeStampNs\":" + std::to_string(stampNs) + ",\"Head\":{\"position\":\"0,0,0\"}}\n";
+  };
+  const std::string header = "{\"timeStampNs\":1,\"SN\":\"" + serial + "\",\"Version\":\"1.0\"}\n";
+  struct Folder {
+    std::string task, time;
+    std::string tracking;  // empty: no tracking file
+    std::vector<std::string> row;  // the row expected after the start; empty: none
+  };
+  // Long enough for the file's end to be read in pieces; ends in a line torn by the kill.
+  std::string killed = header;
+  for (int i = 0; i < 3000; ++i) killed += recordLine(1'000'000'000 + std::int64_t{i} * 1'200'000);
+  killed += "{\"timeStampNs\":9999999999,\"Head\":{\"pos";
+  const Folder folders[] = {
+      {"Other", "2026-01-02-03-04-05", killed, {serial + "-2026-01-02-03-04-05", "20260102", "4"}},
+      {"7", "2026-01-03-00-00-00", header + recordLine(5'000'000'000) + recordLine(7'500'000'000),
+       {serial + "-2026-01-03-00-00-00", "20260103", "2"}},
+      // Killed before its first tick: a recording of no length.
+      {"7", "2026-01-04-00-00-00", header, {serial + "-2026-01-04-00-00-00", "20260104", "0"}},
+      // Closed normally: its row stays as the recorder stored it.
+      {"7", "2026-01-05-00-00-00", header + recordLine(1) + recordLine(90'000'000'000),
+       {serial + "-2026-01-05-00-00-00", "20260105", "12"}},
+      {"Other", "2026-01-06-00-00-00", "", {}},
+  };
+  db().InsertValues<Table_RecordData>("DataBase", {serial + "-2026-01-05-00-00-00", "20260105", "12"});
+  for (const Folder& f : folders) {
+    const fs::path folder = download / f.task / (f.time + "-" + serial);
+    fs::create_directories(folder);
+    testing_support::writeFile(folder / "camera_params.json", "{}");
+    if (!f.tracking.empty()) testing_support::writeFile(folder / ("trackingData_" + f.time + ".txt"), f.tracking);
+  }
+  // Not recording folders.
+  fs::create_directories(download / "Other" / "notes");
+  testing_support::writeFile(download / "Other" / "2026-01-07-00-00-00.txt", "x");
+  const auto before = [&] {
+    std::vector<std::pair<std::string, std::uintmax_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(download))
+      files.emplace_back(entry.path().string(), entry.is_regular_file() ? entry.file_size() : 0);
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto filesAtStart = before();
+
+  clearLog();
+  frames(1);
+  for (const Folder& f : folders) {
+    SCOPED_TRACE(f.time);
+    const auto row = db().TabToList<Table_RecordData>("DataBase", serial + "-" + f.time);
+    EXPECT_EQ(row, f.row);
+  }
+  EXPECT_EQ(db().GetCount<Table_RecordData>("DataBase"), 4);
+  EXPECT_EQ(countLogged("had no database row", LogType::Info), 3);
+  EXPECT_TRUE(loggedContains("trackingData_2026-01-02-03-04-05.txt had no database row", LogType::Info));
+  EXPECT_EQ(before(), filesAtStart) << "nothing is deleted or changed";
+
+  // The next start finds every row there.
+  clearLog();
+  restartApp();
+  frames(1);
+  EXPECT_EQ(db().GetCount<Table_RecordData>("DataBase"), 4);
+  EXPECT_EQ(countLogged("had no database row", LogType::Info), 0);
 }
 
 }  // namespace

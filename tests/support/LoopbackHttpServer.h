@@ -15,9 +15,11 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   httplib::Server& routes() { return server_; }
-  // Binds (to `port`, or an ephemeral one when 0) on `address` and serves until stop().
+  // Binds (to `port`, or an ephemeral one when 0) on `address` and serves until stop(). When the
+  // port is taken, port() is -1 and nothing serves.
   void start(const std::string& address = "127.0.0.1", int port = 0) {
     port_ = port == 0 ? server_.bind_to_any_port(address) : (server_.bind_to_port(address, port) ? port : -1);
+    if (port_ < 0) return;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::yield();
   }

@@ -168,13 +168,19 @@ TEST_F(NativeCameraRecorderThreaded, AFrameLargerThanTheCodecsInputBufferIsDropp
 }
 
 TEST_F(NativeCameraRecorderThreaded, MoreThanFiveWaitingFramesAreDropped) {
+  // The encoder is held while the camera floods, so the queue fills whatever the machine's speed:
+  // six frames wait (a frame is dropped once more than five do), the other 54 are dropped.
   constexpr int w = 1280, h = 720, n = 60;
+  constexpr std::size_t kept = NativeCameraRecorder::kMaxQueued + 1;
   const std::string path = (temp_ / "flood.mp4").string();
   NativeCameraRecorder recorder(w, h, 30, path);
+  recorder.HoldEncoding();
   const auto frame = picture(w, h, {{100, 150, 200}});
   for (int i = 0; i < n; ++i) recorder.EnqueueFrame(frame);
+  EXPECT_EQ(recorder.framesDropped(), n - kept);
+  EXPECT_EQ(recorder.framesEncoded(), 0u);
   recorder.Dispose();
-  EXPECT_GT(recorder.framesDropped(), 0u);
-  EXPECT_EQ(recorder.framesEncoded() + recorder.framesDropped(), static_cast<std::size_t>(n));
-  EXPECT_EQ(readVideo(path).frames.size(), recorder.framesEncoded());
+  EXPECT_EQ(recorder.framesEncoded(), kept);
+  EXPECT_EQ(recorder.framesDropped(), n - kept);
+  EXPECT_EQ(readVideo(path).frames.size(), kept);
 }

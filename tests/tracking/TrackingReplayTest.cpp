@@ -284,3 +284,39 @@ TEST_F(TrackingReplayRoundTrip, AFileWrittenByTheRecordingReadsBackToTheSamePose
 }
 
 }  // namespace
+
+namespace {
+
+// Reading goes member by member; what the frame does not carry (or carries as null) stays as made,
+// unknown members are skipped whatever they hold, and a member of the wrong kind refuses the text.
+TEST(TrackingMainDataReading, MembersOfEveryKindAndTheOnesThatRefuseTheText) {
+  TrackingMainData r;
+  ASSERT_TRUE(TrackingMainData::FromJson(
+      R"J({"extra":{"Head":{"pos":"9,9,9"},"list":[1,{"a":[2]}]},"Head":null,"Input":-7,"timeStampNs":12,)J"
+      R"J("Body":{"joints":[null,{"bone":"pelvis","unknown":[1,2]}]},"Hand":{"rightHand":{"scale":-2.9,"count":4294967295.0e-10}},)J"
+      R"J("Motion":{"joints":[{"sn":"T1"}]},"Motion":{"joints":[{"sn":"T2"},{"sn":"T3"}]}})J",
+      r));
+  EXPECT_EQ(r.Head.pos, "");
+  EXPECT_EQ(r.Input, -7);
+  EXPECT_EQ(r.timeStampNs, "12");
+  ASSERT_EQ(r.Body.joints.size(), 2u);
+  EXPECT_EQ(r.Body.joints[0].bone, "") << "a null entry is an entry made as new";
+  EXPECT_EQ(r.Body.joints[1].bone, "pelvis");
+  EXPECT_EQ(r.Hand.rightHand.scale, -2);
+  ASSERT_EQ(r.Motion.joints.size(), 2u) << "a member given twice: the last one holds";
+  EXPECT_EQ(r.Motion.joints[1].sn, "T3");
+
+  for (const char* refused : {R"({"Head":5})", R"({"Head":[1]})", R"({"Body":{"joints":{}}})", R"({"Body":{"joints":[1]}})",
+                              R"({"Input":"7"})", R"({"Input":3000000000})", R"({"TrackerState":true})",
+                              R"({"appState":{"focus":1}})", R"({"Controller":{"left":{"grip":"x"}}})", R"({"a":1}x)",
+                              R"({"a":)"}) {
+    TrackingMainData bad;
+    EXPECT_THROW(TrackingMainData::FromJson(refused, bad), std::exception) << refused;
+  }
+  for (const char* notObject : {"5", "null", "[1]", "\"text\""}) {
+    TrackingMainData none;
+    EXPECT_FALSE(TrackingMainData::FromJson(notObject, none)) << notObject;
+  }
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "tests/support/VsftpdServer.h"
+#include "bench/support/VsftpdServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,5 +1,6 @@
 #pragma once
-// A real FTP server for a test: vsftpd in the foreground on its own loopback address (127.0.0.x)
+// A real FTP server for the upload benchmark (the tests use pyftpdlib with virtual users, which
+// touches no system account): vsftpd in the foreground on its own loopback address (127.0.0.x)
 // and a high port, with a passive port range next to it, its protocol log on, and two local users
 // made for it alone: one with a password, one whose password is empty (the default login's case).
 // Each user's login folder is a folder of the test's own, so what arrived can be read back from

@@ -1,0 +1,3 @@
+#pragma once
+// The camera stream's console commands: `stream ...`, `snapshot PATH` and `show stream`.
+void registerStreamConsole();

@@ -1,0 +1,206 @@
+#include "app/TimeSyncConsole.h"
+
+#include <ostream>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/ConsoleCommands.h"
+#include "engine/Engine.h"
+#include "engine/SceneObject.h"
+#include "timesync/FrameSyncTimeClient.h"
+#include "timesync/FrameTimeSync.h"
+#include "timesync/FrameTimeSync2.h"
+#include "timesync/FrameTimeSync3.h"
+#include "timesync/NTPClient.h"
+#include "timesync/NtpTimeClient.h"
+#include "timesync/NtpTimeManager.h"
+#include "timesync/TestScript.h"
+
+namespace TimeSyncConsole {
+namespace {
+
+const std::vector<std::string>& clientNames() {
+  static const std::vector<std::string> names{"FrameSyncTimeClient", "FrameTimeSync2", "FrameTimeSync", "FrameTimeSync3",
+                                              "NTPClient",           "NtpTimeClient",  "NtpTimeManager", "TestScript"};
+  return names;
+}
+
+engine::Component* findClient(const std::string& name) {
+  engine::SceneObject* holder = engine::Engine::current().scene().find("TimeSync/" + name);
+  if (holder == nullptr) return nullptr;
+  return holder->getComponentByType(name);
+}
+
+std::string ms(DateTicks::Ticks ticks) { return fmt::format("{:.3f} ms", DateTicks::milliseconds(ticks)); }
+// A client that has not run yet holds no time.
+std::string when(DateTicks::Ticks t) { return t == 0 ? std::string("none") : DateTicks::format(t); }
+// An offset means something only once the client is synced.
+std::string offsetIf(bool synced, DateTicks::Ticks offset) { return synced ? ms(offset) : std::string("none"); }
+
+std::string stateOf(engine::Component& client) {
+  const std::string head = std::string(client.typeName()) + (client.object().activeInHierarchy() ? " on" : " off");
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, last offset {}, last round trip {} ms, average {} ms, full syncs {}, quick adjusts {}",
+                       head, c->currentServerIp(), c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
+                       ms(c->GetTimeOffset()), ms(c->lastMeasuredOffset()), c->lastRoundTrip(), c->GetAverageNetworkDelay(), c->fullSyncsDone(),
+                       c->quickAdjustsDone());
+  }
+  if (auto* c = dynamic_cast<FrameTimeSync2*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms, failures in a row {}", head, c->GetServerIP(), c->serverPort,
+                       c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
+                       offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay(), c->consecutiveFailureCount());
+  }
+  if (auto* c = dynamic_cast<FrameTimeSync*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, c->serverIP, c->serverPort,
+                       c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
+                       offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay());
+  }
+  if (auto* c = dynamic_cast<FrameTimeSync3*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  seconds since the last sync {:.3f}, last error \"{}\"", head, c->serverIP, c->serverPort,
+                       c->IsTimeSynced() ? "synced" : "not synced", c->GetServerTime(), c->lastErrorText());
+  }
+  if (auto* c = dynamic_cast<NTPClient*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, c->serverIp, c->serverPort, c->isSynced() ? "synced" : "not synced",
+                       when(c->serverTime()), offsetIf(c->isSynced(), c->timeOffset()));
+  }
+  if (auto* c = dynamic_cast<NtpTimeClient*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, c->ntpServer, c->ntpPort, c->isSynced() ? "synced" : "not synced",
+                       when(c->serverTime()), offsetIf(c->isSynced(), c->serverTime() - DateTicks::utcNow()));
+  }
+  if (auto* c = dynamic_cast<NtpTimeManager*>(&client)) {
+    return fmt::format("{}, server {}:{}, {}\n  clock {}, offset {}", head, c->ntpServer, c->ntpPort, c->IsTimeSynced() ? "synced" : "not synced",
+                       when(c->GetCurrentTime()), offsetIf(c->IsTimeSynced(), c->GetCurrentTime() - DateTicks::localNow()));
+  }
+  if (auto* c = dynamic_cast<TestScript*>(&client)) {
+    return fmt::format("{}, server {}:{}\n  network time {}", head, c->serverIP, c->serverPort, when(c->dt()));
+  }
+  return head;
+}
+
+// Sets a client's server; a port of 0 keeps the current one.
+bool setServer(engine::Component& client, const std::string& ip, int port) {
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
+    if (port > 0) c->serverPort = port;
+    c->SetServerAddress(ip);
+  } else if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
+    if (port > 0) c2->serverPort = port;
+    c2->SetServerIP(ip);
+  } else if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
+    c1->serverIP = ip;
+    if (port > 0) c1->serverPort = port;
+  } else if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
+    if (port > 0) c3->serverPort = port;
+    c3->SetServerIP(ip);
+  } else if (auto* n = dynamic_cast<NTPClient*>(&client)) {
+    n->serverIp = ip;
+    if (port > 0) n->serverPort = port;
+  } else if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
+    t->ntpServer = ip;
+    if (port > 0) t->ntpPort = port;
+  } else if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) {
+    m->ntpServer = ip;
+    if (port > 0) m->ntpPort = port;
+  } else if (auto* s = dynamic_cast<TestScript*>(&client)) {
+    s->serverIP = ip;
+    if (port > 0) s->serverPort = port;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void syncNow(engine::Component& client) {
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) c->ForceFullSync();
+  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) c2->ForceResync();
+  if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) c1->RequestSync();
+  if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) c3->RequestSync();
+  if (auto* n = dynamic_cast<NTPClient*>(&client)) n->SyncTimeWithServer();
+  if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) m->ForceSync();
+}
+
+bool setDiscovery(engine::Component& client, bool on, const std::string& address) {
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
+    c->autoDiscoverServer = on;
+    if (!address.empty()) c->discoveryAddress = address;
+    return true;
+  }
+  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
+    c2->autoDiscoverServer = on;
+    if (!address.empty()) c2->broadcastAddress = address;
+    return true;
+  }
+  return false;
+}
+
+void showAll(std::ostream& out) {
+  for (const auto& name : clientNames())
+    if (engine::Component* client = findClient(name)) out << stateOf(*client) << "\n";
+}
+
+bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  if (words.size() == 1) {
+    showAll(out);
+    return true;
+  }
+  const std::string& verb = words[1];
+  if (words.size() < 3) {
+    err << "time: name a client (" << fmt::format("{}", fmt::join(clientNames(), ", ")) << ")\n";
+    return false;
+  }
+  engine::Component* client = findClient(words[2]);
+  if (client == nullptr) {
+    err << "time: no client named " << words[2] << "\n";
+    return false;
+  }
+  if ((verb == "on" || verb == "off") && words.size() == 3) {
+    client->object().setActive(verb == "on");
+  } else if (verb == "server" && (words.size() == 4 || words.size() == 5)) {
+    int port = 0;
+    if (words.size() == 5) {
+      try {
+        port = std::stoi(words[4]);
+      } catch (const std::exception&) {
+        port = -1;
+      }
+      if (port < 1 || port > 65535) {
+        err << "time: the port must be 1 to 65535\n";
+        return false;
+      }
+    }
+    setServer(*client, words[3], port);
+  } else if (verb == "sync" && words.size() == 3) {
+    if (!client->object().activeInHierarchy()) {
+      err << "time: " << words[2] << " is off (time on " << words[2] << ")\n";
+      return false;
+    }
+    syncNow(*client);
+  } else if (verb == "discover" && (words.size() == 4 || words.size() == 5) && (words[3] == "on" || words[3] == "off")) {
+    if (!setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "")) {
+      err << "time: " << words[2] << " has no discovery\n";
+      return false;
+    }
+  } else {
+    err << "time: unknown form; see help\n";
+    return false;
+  }
+  out << stateOf(*client) << "\n";
+  return true;
+}
+
+}  // namespace
+
+std::string describe(engine::Component& client) { return stateOf(client); }
+
+void registerCommands() {
+  ConsoleCommands::add("time",
+                       "time                             shows every time client\n"
+                       "time on|off CLIENT               turns a time client on or off (all start off)\n"
+                       "time server CLIENT IP [PORT]     sets a client's time server\n"
+                       "time sync CLIENT                 syncs a client now\n"
+                       "time discover CLIENT on|off [BROADCAST]  broadcast discovery of the server",
+                       handle);
+  ConsoleCommands::addShowTopic("time", showAll);
+}
+
+}  // namespace TimeSyncConsole

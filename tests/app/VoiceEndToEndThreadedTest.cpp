@@ -1,0 +1,200 @@
+// Voice control of a recording and the file logger, on the application's own scene through the
+// operator console: recognition starts by itself 2 s after start-up, "say" is what the speech
+// service hears. The camera service and the video writer work on threads of their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppOptions.h"
+#include "app/OperatorConsole.h"
+#include "app/SceneAssembly.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "interface/DebugHelperManager.h"
+#include "platform/EnterpriseDevice.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/SpeechService.h"
+#include "storage/FTPManager.h"
+#include "tests/support/TempDir.h"
+#include "tracking/CollectSetting.h"
+#include "tracking/TrackingData.h"
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 64;
+
+class VoiceEndToEndThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::reset();
+    engine::Log::setConsoleLevel(engine::LogType::Exception);
+    Robot::TrackingData::ResetSharedState();
+    EnterpriseDevice::reset();
+    SpeechService::reset();
+    SpeechRecognizer::reset();
+    engine::Paths::setDataFolder(dir / "data");
+    engine::Paths::setStorageRoot(dir / "sdcard");
+    engine::Paths::setAssetsFolder(dir / "assets");
+    fs::create_directories(dir / "data");
+    fs::create_directories(dir / "sdcard");
+    engine::Preferences::reload();
+    engine_ = std::make_unique<engine::Engine>();
+    AppOptions options;
+    options.dataDir = (dir / "data").string();
+    options.storageRoot = (dir / "sdcard").string();
+    options.readStdin = false;
+    SceneAssembly::build(engine_->scene(), options);
+    console_ = engine_->scene().findComponent<OperatorConsole>(true);
+    ASSERT_NE(console_, nullptr);
+    frames(1);
+  }
+
+  void TearDown() override {
+    if (engine_) engine_->shutdown();
+    engine_.reset();
+    engine::Log::reset();
+    Robot::TrackingData::ResetSharedState();
+    SpeechService::reset();
+  }
+
+  void frames(int n) { engine_->stepFrames(n, kFrame); }
+
+  std::string console(const std::string& line, bool succeeds = true) {
+    std::ostringstream out, err;
+    EXPECT_EQ(console_->execute(line, out, err), succeeds) << line << ": " << err.str();
+    return out.str() + err.str();
+  }
+
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static std::size_t lineCount(const fs::path& file) {
+    const std::string text = read(file);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+  std::vector<fs::path> recordings() const {
+    std::vector<fs::path> found;
+    const fs::path other = dir / "sdcard" / "Download" / "Other";
+    if (fs::exists(other))
+      for (const auto& entry : fs::directory_iterator(other)) found.push_back(entry.path());
+    return found;
+  }
+  fs::path trackingFile() const {
+    const std::string time = FTPManager::ins->TimeFolder;
+    return dir / "sdcard" / "Download" / "Other" / (time + "-" + EnterpriseDevice::kDefaultSerial) /
+           ("trackingData_" + time + ".txt");
+  }
+
+  TempDir dir;
+  std::unique_ptr<engine::Engine> engine_;
+  OperatorConsole* console_ = nullptr;
+};
+
+TEST_F(VoiceEndToEndThreaded, SpokenPhrasesStartAndStopARecording) {
+  // Nothing is heard before recognition starts, 2 s after start-up.
+  EXPECT_NE(console("say 开始录制", false).find("not running"), std::string::npos);
+  frames(130);
+  ASSERT_TRUE(SpeechService::isRecognising());
+
+  console("say --partial 请开始录制");
+  frames(3);
+  EXPECT_TRUE(recordings().empty()) << "a partial result starts nothing";
+  EXPECT_EQ(console("show Canvas/Voice/AsrResult"), "Canvas/Voice/AsrResult text: 实时字幕：请开始录制\n");
+
+  console("say 请开始录制");
+  frames(3);
+  ASSERT_EQ(recordings().size(), 1u);
+  EXPECT_EQ(console("show Canvas/Voice/AsrResult"), "Canvas/Voice/AsrResult text: 程序开始录制！\n");
+  ASSERT_TRUE(CollectSetting::Ins->isCollecting);
+  const fs::path file = trackingFile();
+  const std::string text = read(file);
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.rfind("{\"timeStampNs\":", 0), 0u) << "the header line comes first";
+
+  console("say --partial 停止录制");
+  frames(3);
+  EXPECT_TRUE(CollectSetting::Ins->isCollecting);
+
+  console("say 好了停止录制");
+  frames(3);
+  EXPECT_FALSE(CollectSetting::Ins->isCollecting) << "the panel is idle again";
+  EXPECT_EQ(console("show Canvas/Voice/AsrResult"), "Canvas/Voice/AsrResult text: 程序停止录制！\n");
+  // As with the collect button, the file stays open until the recorder's own stop closes it.
+  const std::size_t linesAtStop = lineCount(file);
+  frames(5);
+  EXPECT_GT(lineCount(file), linesAtStop);
+  console("press Canvas/Collect/StopRecord");
+  frames(2);
+  const std::size_t closedAt = lineCount(file);
+  frames(10);
+  EXPECT_EQ(lineCount(file), closedAt) << "no line after the recorder's stop";
+
+  // A result holding both phrases starts the next recording.
+  console("say 停止录制然后开始录制");
+  frames(3);
+  EXPECT_TRUE(CollectSetting::Ins->isCollecting);
+}
+
+TEST_F(VoiceEndToEndThreaded, ErrorsFromAnyThreadReachTheLogFileInTheDataFolder) {
+  const auto* logger = engine_->scene().findComponent<DebugHelperManager>(true);
+  ASSERT_NE(logger, nullptr);
+  ASSERT_TRUE(logger->running());
+  EXPECT_EQ(fs::path(logger->path).parent_path().lexically_normal(), (dir / "data" / "").lexically_normal().parent_path());
+  EXPECT_EQ(console("show logfile"), logger->path + "\n");
+
+  std::thread worker([] {
+    engine::Log::error("[Worker] an error from a worker");
+    engine::Log::warning("[Worker] a warning from a worker");
+  });
+  worker.join();
+  frames(3);
+  const std::string text = read(logger->path);
+  EXPECT_NE(text.find("-[E][VoiceEndToEndThreadedTest.cpp:"), std::string::npos);
+  EXPECT_NE(text.find("] [Worker] an error from a worker\n"), std::string::npos);
+  EXPECT_EQ(text.find("a warning from a worker"), std::string::npos);
+}
+
+TEST_F(VoiceEndToEndThreaded, TheCommandRecogniserHearsAScriptedAnswer) {
+  console("recognizer hear 开始吧 0.8 停止吧 0.9");
+  console("press Canvas/VoiceCommand/Listen");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string status;
+  while (std::chrono::steady_clock::now() < deadline) {
+    engine_->step(0.0);
+    status = console("show Canvas/VoiceCommand/Status");
+    if (status.find("识别成功") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(status, "Canvas/VoiceCommand/Status text: 识别成功: 停止 (0.90)\n");
+  EXPECT_EQ(console("show Canvas/VoiceCommand/Recognized"), "Canvas/VoiceCommand/Recognized text: 停止\n");
+
+  console("recognizer error 9");
+  console("press Canvas/VoiceCommand/Listen");
+  while (std::chrono::steady_clock::now() < deadline) {
+    engine_->step(0.0);
+    status = console("show Canvas/VoiceCommand/Status");
+    if (status.find("错误") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(status, "Canvas/VoiceCommand/Status text: 语音识别错误: 权限被拒绝\n");
+  console("recognizer hear 开始 0.5 停止", true);
+  console("recognizer hear 开始 停止 0.5", false);
+  console("recognizer hear --no-scores 开始");
+}
+
+}  // namespace

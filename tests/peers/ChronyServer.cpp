@@ -1,0 +1,106 @@
+#include "tests/peers/ChronyServer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace testing_support {
+namespace {
+
+std::uint16_t freeUdpPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  socklen_t length = sizeof at;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+  close(fd);
+  return ntohs(at.sin_port);
+}
+
+bool answers(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::uint8_t request[48] = {0x1B};
+  bool ok = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 && send(fd, request, sizeof request, 0) == 48) {
+    pollfd ready{fd, POLLIN, 0};
+    ok = poll(&ready, 1, 200) == 1 && recv(fd, request, sizeof request, 0) == 48;
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ChronyServer::ChronyServer() {
+  const std::string chronyd = "/usr/sbin/chronyd";
+  if (access(chronyd.c_str(), X_OK) != 0) {
+    error_ = "chronyd is not installed (scripts/setup installs chrony)";
+    return;
+  }
+  port_ = freeUdpPort();
+  const auto conf = dir_.path() / "chrony.conf";
+  {
+    std::ofstream out(conf);
+    out << "port " << port_ << "\n"
+        << "bindaddress 127.0.0.1\n"
+        << "allow 127/8\n"
+        << "local stratum 10\n"
+        << "cmdport 0\n"
+        << "bindcmdaddress /\n"
+        << "pidfile " << (dir_.path() / "chronyd.pid").string() << "\n";
+  }
+  const std::string log = (dir_.path() / "chronyd.log").string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // Ends with the test process, even one that crashed, and writes its log to its own file, so
+    // that it never holds the test runner's output pipe open.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      close(out);
+    }
+    setpgid(0, 0);
+    execl(chronyd.c_str(), "chronyd", "-d", "-x", "-u", "root", "-f", conf.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (answers(port_)) {
+      ready_ = true;
+      return;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "chronyd ended at start";
+      return;
+    }
+  }
+  error_ = "chronyd did not answer within 20 s";
+}
+
+ChronyServer::~ChronyServer() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+}
+
+}  // namespace testing_support

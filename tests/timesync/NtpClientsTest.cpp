@@ -1,0 +1,190 @@
+// The NTP clients against chrony as a real NTP server, and against the test time server for the
+// PC-side forms (its port 6666 protocol, text replies).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "engine/Preferences.h"
+#include "engine/panels/Text.h"
+#include "tests/peers/ChronyServer.h"
+#include "tests/peers/TimeTestServer.h"
+#include "tests/support/EngineFixture.h"
+#include "timesync/NTPClient.h"
+#include "timesync/NtpClient.h"
+#include "timesync/NtpTimeClient.h"
+#include "timesync/NtpTimeManager.h"
+#include "timesync/TestScript.h"
+
+namespace {
+
+using DateTicks::Ticks;
+using testing_support::ChronyServer;
+using testing_support::TimeTestServer;
+
+constexpr double kMs = static_cast<double>(DateTicks::kTicksPerMillisecond);
+
+// A port where nothing listens: bound a moment ago and closed.
+std::uint16_t closedPort() {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+  socklen_t length = sizeof at;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+  close(fd);
+  return ntohs(at.sin_port);
+}
+
+class NtpClientsThreaded : public testing_support::EngineFixture {
+ protected:
+  bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      frames(1);
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+  }
+};
+
+TEST_F(NtpClientsThreaded, AgainstChronyTheClientsReadTheNetworkTime) {
+  ChronyServer chrony;
+  ASSERT_TRUE(chrony.ready()) << chrony.error();
+
+  auto& label = scene().create("TimeText").addComponent<engine::Text>();
+  auto& timeClient = scene().create("NtpTimeClient").addComponent<NtpTimeClient>();
+  timeClient.ntpPort = chrony.port();
+  timeClient.timeText = &label;
+  frames(1);
+  ASSERT_TRUE(timeClient.isSynced());
+  EXPECT_NEAR(static_cast<double>(timeClient.serverTime() - DateTicks::utcNow()), 0.0, 50 * kMs);
+  EXPECT_EQ(label.text().size(), std::string("HH:mm:ss.fff").size());
+
+  NtpClient client("localhost", chrony.port());
+  EXPECT_NEAR(static_cast<double>(client.GetNetworkTime() - DateTicks::utcNow()), 0.0, 50 * kMs);
+
+  auto& manager = scene().create("NtpTimeManager").addComponent<NtpTimeManager>();
+  manager.ntpPort = chrony.port();
+  ASSERT_TRUE(stepUntil([&] { return manager.IsTimeSynced(); }));
+  // Whole seconds, as local time.
+  EXPECT_NEAR(static_cast<double>(manager.GetCurrentTime() - DateTicks::localNow()), 0.0, 1050 * kMs);
+  EXPECT_TRUE(loggedContains("[NTP] 时间同步成功: ", engine::LogType::Info));
+}
+
+TEST_F(NtpClientsThreaded, AFailedQueryIsNeverASuccessfulSync) {
+  auto& timeClient = scene().create("NtpTimeClient").addComponent<NtpTimeClient>();
+  timeClient.ntpPort = closedPort();
+  frames(1);
+  EXPECT_FALSE(timeClient.isSynced());
+  EXPECT_TRUE(loggedContains("NTP sync failed: ", engine::LogType::Error));
+
+  NtpClient client("127.0.0.1", closedPort());
+  EXPECT_THROW(client.GetNetworkTime(), NtpClient::Failure);
+  client.Dispose();
+  client.Dispose();
+  try {
+    client.GetNetworkTime();
+    ADD_FAILURE() << "a disposed client answered";
+  } catch (const NtpClient::Failure& e) {
+    EXPECT_STREQ(e.what(), "Failed to get network time.");
+  }
+  EXPECT_TRUE(loggedContains("Failed to get network time.", engine::LogType::Error));
+
+  auto& manager = scene().create("NtpTimeManager").addComponent<NtpTimeManager>();
+  manager.ntpServer = "";
+  manager.syncInterval = 1.0f;
+  ASSERT_TRUE(stepUntil([&] { return loggedContains("[NTP] 时间同步失败，将在下次重试", engine::LogType::Warning); }));
+  EXPECT_TRUE(loggedContains("[NTP] Sync error: 无法解析NTP服务器地址", engine::LogType::Error));
+  EXPECT_FALSE(manager.IsTimeSynced());
+  // The next try comes a sync interval of game time later.
+  EXPECT_EQ(manager.queriesStarted(), 1);
+  frames(4, 0.2);
+  EXPECT_EQ(manager.queriesStarted(), 1);
+  frames(2, 0.2);
+  EXPECT_EQ(manager.queriesStarted(), 2);
+}
+
+TEST_F(NtpClientsThreaded, StartSyncingTwiceLeavesOneRoutineAndQueriesAtOnce) {
+  ChronyServer chrony;
+  ASSERT_TRUE(chrony.ready()) << chrony.error();
+  auto& manager = scene().create("NtpTimeManager").addComponent<NtpTimeManager>();
+  manager.ntpPort = chrony.port();
+  manager.syncOnInit = false;
+  manager.syncInterval = 1.0f;
+  frames(1);
+  manager.StartSyncing();
+  manager.StartSyncing();
+  EXPECT_EQ(manager.queriesStarted(), 2);
+  ASSERT_TRUE(stepUntil([&] { return manager.IsTimeSynced(); }));
+  frames(2);
+  // One periodic routine: a sync interval later, one more query, not two.
+  frames(6, 0.2);
+  EXPECT_EQ(manager.queriesStarted(), 3);
+  // A second manager removes itself.
+  auto& second = scene().create("Second").addComponent<NtpTimeManager>();
+  EXPECT_EQ(NtpTimeManager::Instance, &manager);
+  frames(1);
+  EXPECT_EQ(scene().find("Second"), nullptr);
+  (void)second;
+}
+
+TEST_F(NtpClientsThreaded, ThePcServerClientTakesTheNtpFormAndDatesInText) {
+  TimeTestServer server;
+  server.setOffsetTicks(5 * DateTicks::kTicksPerSecond);
+  engine::Preferences::setString("NtpServerIp", "127.0.0.1");
+  auto& client = scene().create("NTPClient").addComponent<NTPClient>();
+  client.serverIp = "127.0.0.9";
+  client.serverPort = server.port();
+  client.syncInterval = 1.0f;
+  EXPECT_EQ(client.GetSyncStatus(), "未同步");
+  client.GetServerTime();
+  EXPECT_TRUE(loggedContains("时间未同步，使用本地时间", engine::LogType::Warning));
+  // The stored address wins at start; the first query comes one interval later.
+  frames(1);
+  EXPECT_EQ(client.serverIp, "127.0.0.1");
+  EXPECT_EQ(server.requestCount(), 0u);
+  frames(5, 0.2);
+  ASSERT_EQ(server.requestCount(), 1u);
+  EXPECT_TRUE(client.isSynced());
+  EXPECT_NEAR(static_cast<double>(client.timeOffset()), 5000 * kMs, 20 * kMs);
+  EXPECT_TRUE(loggedContains("Current time after sync: ", engine::LogType::Error));
+  EXPECT_EQ(client.GetSyncStatus().substr(0, std::string("已同步\n偏移: ").size()), "已同步\n偏移: ");
+
+  server.setNtpTextReply("2024-01-02 03:04:05");
+  client.SyncTimeWithServer();
+  EXPECT_EQ(client.serverTime(), DateTicks::fromDate(2024, 1, 2, 3, 4, 5));
+  EXPECT_TRUE(loggedContains("时间同步成功(简版)! 服务器时间: 2024-01-02 03:04:05.000", engine::LogType::Info));
+
+  server.setNtpTextReply("not a date");
+  client.SyncTimeWithServer();
+  EXPECT_TRUE(loggedContains("Failed to parse time data from server response", engine::LogType::Error));
+  EXPECT_TRUE(client.isSynced()) << "an unreadable reply leaves the state as it was";
+
+  client.serverPort = closedPort();
+  client.SyncTimeWithServer();
+  EXPECT_FALSE(client.isSynced());
+  EXPECT_TRUE(loggedContains("Time sync failed: ", engine::LogType::Error));
+}
+
+TEST_F(NtpClientsThreaded, TheTestPanelShowsTheTimeItGotAtStart) {
+  TimeTestServer server;
+  auto& label = scene().create("NetworkTime").addComponent<engine::Text>();
+  auto& panel = scene().create("TestScript").addComponent<TestScript>();
+  panel.NetworkTimeText = &label;
+  panel.serverPort = server.port();
+  frames(1);
+  EXPECT_NEAR(static_cast<double>(panel.dt() - DateTicks::utcNow()), 0.0, 50 * kMs);
+  EXPECT_EQ(label.text().rfind("Network Time(UTC): ", 0), 0u);
+  EXPECT_NE(label.text().find("\nNetwork Time: "), std::string::npos);
+}
+
+}  // namespace

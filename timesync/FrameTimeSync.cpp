@@ -1,0 +1,148 @@
+#include "timesync/FrameTimeSync.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "engine/Log.h"
+#include "timesync/MonotonicClock.h"
+#include "timesync/TextTimeReply.h"
+
+FrameTimeSync* FrameTimeSync::instance = nullptr;
+
+FrameTimeSync::~FrameTimeSync() {
+  StopWorker();
+  if (instance == this) instance = nullptr;
+}
+
+void FrameTimeSync::describe(engine::OperationTable<FrameTimeSync>& ops) {
+  ops.add("RequestSync", &FrameTimeSync::RequestSync)
+      .add("GetSyncStatus", &FrameTimeSync::GetSyncStatus)
+      .add("IsTimeSynced", &FrameTimeSync::IsTimeSynced)
+      .add("GetNetworkDelay", &FrameTimeSync::GetNetworkDelay);
+}
+
+void FrameTimeSync::onCreated() {
+  instance = this;
+  object().scene().keepAcrossReload(object());
+}
+
+void FrameTimeSync::onStart() {
+  {
+    std::lock_guard lock(lock_);
+    serverTime = DateTicks::localNow();
+  }
+  lastSyncRealTime = MonotonicClock::seconds();
+  threadRunning = true;
+  canceller_.reset();
+  syncThread = std::thread(&FrameTimeSync::Worker, this);
+  RequestSync();
+}
+
+void FrameTimeSync::onFrame() {
+  double last = 0.0;
+  {
+    std::lock_guard lock(lock_);
+    last = lastSyncRealTime;
+  }
+  if (MonotonicClock::seconds() - last >= syncInterval) RequestSync();
+}
+
+void FrameTimeSync::onQuit() { StopWorker(); }
+
+void FrameTimeSync::onDestroyed() {
+  StopWorker();
+  if (instance == this) instance = nullptr;
+}
+
+void FrameTimeSync::StopWorker() {
+  threadRunning = false;
+  {
+    std::lock_guard lock(eventMutex_);
+    syncEvent = true;
+  }
+  eventChanged_.notify_all();
+  canceller_.cancel();
+  if (syncThread.joinable()) syncThread.join();
+}
+
+void FrameTimeSync::RequestSync() {
+  if (!threadRunning) return;
+  {
+    std::lock_guard lock(lock_);
+    lastSyncRealTime = MonotonicClock::seconds();
+  }
+  {
+    std::lock_guard lock(eventMutex_);
+    syncEvent = true;
+  }
+  eventChanged_.notify_all();
+}
+
+DateTicks::Ticks FrameTimeSync::GetServerTime() {
+  std::lock_guard lock(lock_);
+  if (!isSynced) return serverTime;
+  const double since = MonotonicClock::seconds() - lastReplyRealTime;
+  return serverTime + static_cast<DateTicks::Ticks>(std::llround(since * DateTicks::kTicksPerSecond));
+}
+
+bool FrameTimeSync::IsTimeSynced() {
+  std::lock_guard lock(lock_);
+  return isSynced;
+}
+
+std::string FrameTimeSync::GetSyncStatus() {
+  if (!IsTimeSynced()) return "❌ 未同步";
+  return fmt::format("✅ 已同步 | 延迟: {}ms", networkDelay.load());
+}
+
+void FrameTimeSync::Worker() {
+  while (threadRunning) {
+    {
+      std::unique_lock lock(eventMutex_);
+      eventChanged_.wait_for(lock, std::chrono::milliseconds(kWorkerWaitMs), [this] { return syncEvent; });
+      syncEvent = false;
+    }
+    if (!threadRunning) break;
+    try {
+      Exchange();
+    } catch (const std::exception& e) {
+      engine::Log::error(std::string("Sync error: ") + e.what());
+      std::lock_guard lock(lock_);
+      isSynced = false;
+    }
+  }
+}
+
+void FrameTimeSync::Exchange() {
+  auto fail = [this] {
+    std::lock_guard lock(lock_);
+    isSynced = false;
+  };
+  const auto server = UdpPeer::fromLiteral(serverIP, serverPort);
+  if (!server) return fail();
+  const double t0 = MonotonicClock::seconds();
+  UdpExchange exchange;
+  constexpr std::string_view request = "TIME_SYNC_REQUEST";
+  if (!exchange.send(*server, {reinterpret_cast<const std::uint8_t*>(request.data()), request.size()})) return fail();
+  const auto outcome = exchange.receive(*server, kReceiveTimeoutMs, &canceller_);
+  if (outcome == UdpExchange::Outcome::Cancelled) return;
+  if (outcome != UdpExchange::Outcome::Reply || exchange.reply().size() < 8) return fail();
+  const double t1 = MonotonicClock::seconds();
+  const auto delay = static_cast<std::int64_t>((t1 - t0) * 1000.0);
+  DateTicks::Ticks serverNow = 0;
+  try {
+    serverNow = TextTimeReply::ticksAt(exchange.reply(), 0);
+  } catch (const std::exception&) {
+    return fail();
+  }
+  if (compensateNetworkDelay) serverNow += (delay / 2) * DateTicks::kTicksPerMillisecond;
+  networkDelay = delay;
+  {
+    std::lock_guard lock(lock_);
+    isSynced = true;
+    serverTime = serverNow;
+    lastReplyRealTime = lastSyncRealTime = MonotonicClock::seconds();
+  }
+  ++exchangesDone_;
+}
