@@ -8,7 +8,7 @@
 #include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
 #include "engine/Keyboard.h"
-#include "engine/LineRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/Transform.h"
 #include "tracking/PreviewTracker.h"
 

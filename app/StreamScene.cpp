@@ -18,7 +18,7 @@
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
 #include "engine/panels/Text.h"
-#include "stream/PanelRect.h"
+#include "stream/StreamRect.h"
 #include "stream/SignalingClient.h"
 #include "stream/StreamImage.h"
 #include "stream/ZEDStreamReceiver.h"
@@ -33,7 +33,7 @@ void buildStream(Scene& scene, const AppOptions& /*options*/) {
   SceneObject* canvas = scene.find("Canvas");
   if (!canvas) canvas = &scene.create("Canvas");
   SceneObject& panel = scene.create("Stream", canvas);
-  auto& panelRect = panel.addComponent<PanelRect>();
+  auto& panelRect = panel.addComponent<StreamRect>();
   panelRect.width = 1280;
   panelRect.height = 720;
 
@@ -47,7 +47,7 @@ void buildStream(Scene& scene, const AppOptions& /*options*/) {
   SceneObject& connecting = scene.create("Connecting", &panel);
   connecting.addComponent<Text>().setText("Connecting...");
   SceneObject& videoObject = scene.create("Video", &panel);
-  videoObject.addComponent<PanelRect>();
+  videoObject.addComponent<StreamRect>();
   auto& video = videoObject.addComponent<StreamImage>();
 
   auto& client = panel.addComponent<SignalingClient>();

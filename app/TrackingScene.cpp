@@ -55,7 +55,7 @@
 #include "engine/panels/Toggle.h"
 #include "platform/HXR_CompositionLayer.h"
 #include "platform/HeadsetBackend.h"
-#include "engine/LineRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "platform/BodyTrackerRole.h"
 #include "platform/ik/AngleLimit.h"
 #include "platform/ik/CcdChainSolver.h"

@@ -2,7 +2,7 @@
 // A panel image that shows a texture: the video of the stream. It keeps the texture, the texture
 // rectangle (a height of -1 shows it upside down) and its own panel rectangle.
 #include "engine/Scene.h"
-#include "stream/PanelRect.h"
+#include "stream/StreamRect.h"
 #include "stream/webrtc/VideoFrame.h"
 
 namespace ZEDStreaming {
@@ -20,9 +20,9 @@ class StreamImage : public engine::Component {
   const VideoTexture& texture() const { return texture_; }
   void setTexture(VideoTexture texture) { texture_ = std::move(texture); }
   UvRect uvRect;
-  PanelRect& rect() {
-    if (PanelRect* r = object().getComponent<PanelRect>()) return *r;
-    return object().addComponent<PanelRect>();
+  StreamRect& rect() {
+    if (StreamRect* r = object().getComponent<StreamRect>()) return *r;
+    return object().addComponent<StreamRect>();
   }
 
  private:

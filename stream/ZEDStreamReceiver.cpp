@@ -267,11 +267,11 @@ ZEDStreamReceiver::Size ZEDStreamReceiver::FitSize(int textureWidth, int texture
 void ZEDStreamReceiver::FitTextureToImage() {
   StreamImage* image = targetImage.get();
   if (!image || !currentTexture_ || currentTexture_->width == 0 || currentTexture_->height == 0) return;
-  PanelRect& rect = image->rect();
+  StreamRect& rect = image->rect();
   rect.anchorMinX = rect.anchorMinY = rect.anchorMaxX = rect.anchorMaxY = 0.5f;
   float available[2] = {StreamImage::kScreenWidth, StreamImage::kScreenHeight};
   if (engine::Transform* parent = image->transform().parent())
-    if (PanelRect* parentRect = parent->object().getComponent<PanelRect>()) {
+    if (StreamRect* parentRect = parent->object().getComponent<StreamRect>()) {
       available[0] = parentRect->width;
       available[1] = parentRect->height;
     }

@@ -14,8 +14,7 @@ void LineConnector::onStart() {
     return;
   }
   line->setPositionCount(2);
-  line->startColor = lineColor;
-  line->endColor = lineColor;
+  line->setColors(lineColor, lineColor);
   line->startWidth = lineWidth;
   line->endWidth = lineWidth;
   UpdateLinePositions();

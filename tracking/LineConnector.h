@@ -1,7 +1,7 @@
 #pragma once
 // Draws a straight line between two nodes (the lines between the preview's joints) through the
 // line-drawing component of its own object, placing the ends every frame.
-#include "engine/LineRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/Math.h"
 #include "engine/Scene.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/LineRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/Transform.h"
 #include "platform/HeadsetBackend.h"
 #include "platform/SimulatedHeadset.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/LineRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;

@@ -74,7 +74,7 @@ TEST_F(StreamNetnsEndToEnd, TheReceiverStreamsTheSentPictureAndPicksUpANewSender
   const std::string relayUrl = "http://" + std::string(NetnsPair::kAddressB) + ":" + std::to_string(relay.port());
 
   auto& object = scene().create("Stream");
-  auto& parent = object.addComponent<PanelRect>();
+  auto& parent = object.addComponent<StreamRect>();
   parent.width = 1000;
   parent.height = 1000;
   auto& imageObject = scene().create("Video", &object);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/LineRenderer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/Transform.h"
 #include "platform/HeadsetBackend.h"
 #include "platform/SimulatedHeadset.h"
@@ -256,7 +256,7 @@ TEST_F(AvatarIKHelpersTest, ALineJoinsItsEndsEveryFrameAndSaysWhatIsMissing) {
   connector.lineColor = Color::red();
   frames(1);
   EXPECT_EQ(line.positions(), (std::vector<Vector3>{{1, 0, 0}, {0, 2, 0}}));
-  EXPECT_EQ(line.startColor, Color::red());
+  EXPECT_EQ(line.startColor(), Color::red());
   EXPECT_EQ(line.endWidth, 0.1f);
   b.transform().setPosition({0, 3, 0});
   frames(1);
