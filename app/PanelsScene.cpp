@@ -23,6 +23,7 @@
 #include "interface/feedback/LogView.h"
 #include "interface/feedback/Toast.h"
 #include "interface/hands/ClickLightPositionSolver.h"
+#include "interface/hands/HandAimSupport.h"
 #include "interface/hands/HandDotColorTween.h"
 #include "interface/hands/RayPoseAnima.h"
 #include "interface/loose/BulletScreen.h"
@@ -225,6 +226,7 @@ void buildLogViews(Scene& scene, SceneObject& panels) {
 void buildPanels(engine::Scene& scene, const AppOptions& /*options*/) {
   buildDispatcher(scene);
   SceneObject& hands = scene.create("Hands");
+  hands.addComponent<HandAimSupport>();
   buildHand(scene, hands, "LeftHand", hxr::HandType::HandLeft);
   buildHand(scene, hands, "RightHand", hxr::HandType::HandRight);
   SceneObject& panels = scene.create("Panels");

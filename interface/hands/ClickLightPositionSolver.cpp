@@ -36,6 +36,6 @@ void ClickLightPositionSolver::onFrame() {
   postionToShader = {clickPosition.x, clickPosition.y, clickPosition.z, 1.0f};
   engine::Renderer* renderer = renderer_.get();
   if (!renderer) return;
-  renderer->material().setFloat("_PressIntensity", pinch.pinchPressed() ? 1.0f : pinchStrength.pinchStrength());
+  renderer->material().setFloat("_PressIntensity", pinch.isPressed() ? 1.0f : pinchStrength.readFloat());
   renderer->material().setVector("_ClickPosition", postionToShader);
 }

@@ -17,8 +17,8 @@ class ClickLightPositionSolver : public engine::Component {
       : Component(other), pinch(other.pinch), pinchStrength(other.pinchStrength) {}
 
   engine::Ref<engine::SceneObject> thumb_null, index_null, index_3, index_2;  // scene
-  HandInput pinch;
-  HandInput pinchStrength;
+  HandInput pinch{HandInput::Control::Pinch};
+  HandInput pinchStrength{HandInput::Control::PinchStrength};
 
   engine::Vector3 tpoint0{0, 0, 0}, tpoint1{0, 0, 0};
   float t0 = 0, t1 = 0;

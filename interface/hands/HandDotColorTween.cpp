@@ -20,10 +20,10 @@ void HandDotColorTween::onStart() {
 }
 
 void HandDotColorTween::onFrame() {
-  if (pinch.pinchPressed())
+  if (pinch.isPressed())
     UpdatePressStateColor();
   else
-    UpdateNormalColor(pinchStrength.pinchStrength());
+    UpdateNormalColor(pinchStrength.readFloat());
 }
 
 void HandDotColorTween::UpdateNormalColor(float clickStrength) {

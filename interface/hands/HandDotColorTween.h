@@ -21,8 +21,8 @@ class HandDotColorTween : public engine::Component {
   HandDotColorTween() = default;
   HandDotColorTween(const HandDotColorTween&) = default;
 
-  HandInput pinch;
-  HandInput pinchStrength;
+  HandInput pinch{HandInput::Control::Pinch};
+  HandInput pinchStrength{HandInput::Control::PinchStrength};
   float pressSize = 0.5f;
   float clickAnimationMidpoint = 0.3f;
   float clickAnimationDuration = 0.1f;

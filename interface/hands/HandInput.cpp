@@ -1,22 +1,35 @@
 #include "interface/hands/HandInput.h"
 
-#include "platform/HXR_HandTracking.h"
+#include "interface/hands/HandAimDevice.h"
 
-bool HandInput::read(hxr::HandAimState& state) const {
-  return enabled_ && HXR_HandTracking::GetAimState(hand_, state);
+namespace {
+engine::InputAction::Type typeOf(HandInput::Control control) {
+  return control == HandInput::Control::Pinch ? engine::InputAction::Type::Button : engine::InputAction::Type::Value;
+}
+const char* nameOf(HandInput::Control control) {
+  switch (control) {
+    case HandInput::Control::Pinch: return "Pinch";
+    case HandInput::Control::PinchStrength: return "PinchStrength";
+    case HandInput::Control::AimFlags: return "AimFlags";
+  }
+  return "";
+}
+}  // namespace
+
+std::string HandInput::bindingOf(Control control, hxr::HandType hand) {
+  const std::string side = hand == hxr::HandType::HandLeft ? "left" : "right";
+  return std::string("<") + HandAimDevice::kLayoutName + ">/" + side + nameOf(control);
 }
 
-bool HandInput::pinchPressed() const {
-  hxr::HandAimState state;
-  return read(state) && (state.aimStatus & hxr::AimIndexPinching) != 0;
-}
+HandInput::HandInput(Control control, hxr::HandType hand)
+    : control_(control),
+      hand_(hand),
+      action_(std::make_unique<engine::InputAction>(nameOf(control), typeOf(control), bindingOf(control, hand))) {}
 
-float HandInput::pinchStrength() const {
-  hxr::HandAimState state;
-  return read(state) ? state.touchStrengthRay : 0.0f;
-}
-
-std::int32_t HandInput::aimFlags() const {
-  hxr::HandAimState state;
-  return read(state) ? static_cast<std::int32_t>(state.aimStatus & 0x7fffffffu) : 0;
+void HandInput::setHand(hxr::HandType hand) {
+  if (hand == hand_) return;
+  const bool wasEnabled = enabled();
+  hand_ = hand;
+  action_ = std::make_unique<engine::InputAction>(nameOf(control_), typeOf(control_), bindingOf(control_, hand));
+  if (wasEnabled) action_->enable();
 }

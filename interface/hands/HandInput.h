@@ -1,29 +1,41 @@
 #pragma once
-// The hand inputs that the hand visuals read, from one hand's aim state on the headset: the pinch
-// button (the index finger pinching), the pinch strength (0 open to 1 closed) and the aim flags
-// (the bits of HandAimStatus). Like an input action it reads nothing while disabled: its owner
-// enables it when the owner is enabled and disables it when the owner is disabled.
+// One input action of the hand visuals, bound to one of a hand's controls on the hand-aim device
+// (HandAimDevice): the pinch button (the index finger pinching), the pinch strength (0 open to 1
+// closed) or the aim flags (the bits of HandAimStatus). Its owner enables it when the owner is
+// enabled and disables it when the owner is disabled; disabled, it reads nothing.
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "engine/input/InputAction.h"
 #include "platform/HxrTrackingTypes.h"
 
 class HandInput {
  public:
-  explicit HandInput(hxr::HandType hand = hxr::HandType::HandRight) : hand_(hand) {}
+  enum class Control { Pinch, PinchStrength, AimFlags };
 
+  explicit HandInput(Control control, hxr::HandType hand = hxr::HandType::HandRight);
+  // A copy has the same binding and starts disabled.
+  HandInput(const HandInput& other) : HandInput(other.control_, other.hand_) {}
+  HandInput& operator=(const HandInput&) = delete;
+
+  // "<HandAimDevice>/rightPinchStrength"
+  static std::string bindingOf(Control control, hxr::HandType hand);
+  // Binds the action to the other hand's control (enabled again when it was).
+  void setHand(hxr::HandType hand);
   hxr::HandType hand() const { return hand_; }
-  void setHand(hxr::HandType hand) { hand_ = hand; }
 
-  void enable() { enabled_ = true; }
-  void disable() { enabled_ = false; }
-  bool enabled() const { return enabled_; }
+  void enable() { action_->enable(); }
+  void disable() { action_->disable(); }
+  bool enabled() const { return action_->enabled(); }
 
-  bool pinchPressed() const;
-  float pinchStrength() const;
-  std::int32_t aimFlags() const;
+  bool isPressed() const { return action_->isPressed(); }
+  float readFloat() const { return action_->readFloat(); }
+  std::int32_t readInteger() const { return action_->readInteger(); }
+  const engine::InputAction& action() const { return *action_; }
 
  private:
-  bool read(hxr::HandAimState& state) const;
+  Control control_;
   hxr::HandType hand_;
-  bool enabled_ = false;
+  std::unique_ptr<engine::InputAction> action_;
 };

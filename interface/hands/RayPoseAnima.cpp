@@ -15,10 +15,10 @@ void RayPoseAnima::onDisabled() {
 void RayPoseAnima::onFrame() {
   engine::SkinnedMeshRenderer* renderer = model.get();
   if (!renderer) return;
-  rayValid_ = (aimFlags.aimFlags() & hxr::AimRayValid) != 0;
+  rayValid_ = (aimFlags.readInteger() & hxr::AimRayValid) != 0;
   if (rayValid_) {
     renderer->object().setActive(true);
-    renderer->setBlendShapeWeight(0, pinchStrength.pinchStrength() * 100.0f);
+    renderer->setBlendShapeWeight(0, pinchStrength.readFloat() * 100.0f);
   } else {
     renderer->object().setActive(false);
   }

@@ -14,8 +14,8 @@ class RayPoseAnima : public engine::Component {
   RayPoseAnima() = default;
   RayPoseAnima(const RayPoseAnima& other) : Component(other), aimFlags(other.aimFlags), pinchStrength(other.pinchStrength) {}
 
-  HandInput aimFlags;
-  HandInput pinchStrength;
+  HandInput aimFlags{HandInput::Control::AimFlags};
+  HandInput pinchStrength{HandInput::Control::PinchStrength};
   engine::Ref<engine::SkinnedMeshRenderer> model;  // scene
 
   bool RayValid() const { return rayValid_; }

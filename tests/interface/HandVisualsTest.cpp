@@ -6,7 +6,10 @@
 #include "engine/materials/Renderer.h"
 #include "engine/materials/SkinnedMeshRenderer.h"
 #include "interface/hands/ClickLightPositionSolver.h"
+#include "interface/hands/HandAimDevice.h"
+#include "interface/hands/HandAimSupport.h"
 #include "interface/hands/HandDotColorTween.h"
+#include "interface/hands/HandInput.h"
 #include "interface/hands/RayPoseAnima.h"
 #include "platform/SimulatedHeadset.h"
 #include "tests/support/EngineFixture.h"
@@ -20,6 +23,7 @@ class HandVisualsTest : public testing_support::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     previous_ = HeadsetBackend::install(&sim);
+    scene().create("HandAim").addComponent<HandAimSupport>();
   }
   void TearDown() override {
     EngineFixture::TearDown();
@@ -65,6 +69,38 @@ TEST_F(HandVisualsTest, RayModelShowsWhileTheAimRayIsValidAndBendsWithThePinch) 
   EXPECT_FALSE(anima.aimFlags.enabled());
   anima.setEnabled(true);
   EXPECT_TRUE(anima.aimFlags.enabled());
+}
+
+TEST_F(HandVisualsTest, TheHandAimDeviceCarriesEachHandsFlagsStrengthAndPinch) {
+  hxr::HandAimState left{}, right{};
+  left.aimStatus = hxr::AimComputed | hxr::AimRayValid | hxr::AimIndexPinching;
+  left.touchStrengthRay = 0.75f;
+  right.aimStatus = hxr::AimRayTouched;
+  const auto s = HandAimDevice::StateOf(left, right);
+  EXPECT_EQ(s.leftAimFlags, 0x7);
+  EXPECT_TRUE(s.leftPinch);
+  EXPECT_FLOAT_EQ(s.leftPinchStrength, 0.75f);
+  EXPECT_EQ(s.rightAimFlags, 0x200);
+  EXPECT_FALSE(s.rightPinch);  // touching the ray is not pinching
+  EXPECT_EQ(HandInput::bindingOf(HandInput::Control::AimFlags, hxr::HandType::HandLeft), "<HandAimDevice>/leftAimFlags");
+
+  // Actions bound to the left hand read the left hand only; a disabled one reads nothing.
+  HandInput flags(HandInput::Control::AimFlags, hxr::HandType::HandLeft);
+  HandInput pinch(HandInput::Control::Pinch, hxr::HandType::HandLeft);
+  flags.enable();
+  pinch.enable();
+  sim.aims[0].status = hxr::AimRayValid | hxr::AimIndexPinching;
+  sim.aims[1].status = hxr::AimComputed;
+  frames(1);
+  EXPECT_EQ(flags.readInteger(), 0x6);
+  EXPECT_TRUE(pinch.isPressed());
+  flags.setHand(hxr::HandType::HandRight);
+  EXPECT_TRUE(flags.enabled());
+  frames(1);
+  EXPECT_EQ(flags.readInteger(), 0x1);
+  pinch.disable();
+  frames(1);
+  EXPECT_FALSE(pinch.isPressed());
 }
 
 TEST_F(HandVisualsTest, DistancePointLineTable) {
