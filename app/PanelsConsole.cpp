@@ -32,7 +32,6 @@ namespace SceneParts {
 namespace {
 
 constexpr const char* kHelp =
-    "panels point PATH|none        what the right controller's ray rests on (the tab menu fades in on it)\n"
     "panels page N                 show tab page N of the menu\n"
     "panels tip TEXT [COLOUR]      a coloured tip for 3 s (COLOUR: red, green, ... ; default white)\n"
     "panels tip-plain TEXT         a plain tip for 3 s\n"
@@ -75,22 +74,6 @@ bool run(const std::vector<std::string>& w, std::ostream& out, std::ostream& err
     err << "usage:\n" << kHelp << "\n";
     return false;
   };
-  if (what == "point" && w.size() == 3) {
-    InputMgr* input = InputMgr::Instance();
-    auto* ray = input ? dynamic_cast<ForwardRayInteractor*>(input->GetRightRayInteractor()) : nullptr;
-    if (!ray) {
-      err << "panels: no right ray\n";
-      return false;
-    }
-    engine::SceneObject* target = w[2] == "none" ? nullptr : scene.find(w[2]);
-    if (w[2] != "none" && !target) {
-      err << "panels: no object " << w[2] << "\n";
-      return false;
-    }
-    ray->setCurrentHits({target, {0, 0, 0}, 0}, {target, {0, 0, 0}, 0});
-    out << "right ray on " << (target ? target->path() : "nothing") << "\n";
-    return true;
-  }
   if (what == "page" && w.size() == 3) {
     auto* menu = scene.findComponent<EditMenu_UI>(true);
     int page = -1;

@@ -10,6 +10,8 @@
 #include "engine/Scene.h"
 #include "engine/layout/RectLayout.h"
 #include "engine/materials/Renderer.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/xr/XRRayInteractor.h"
 #include "engine/materials/SkinnedMeshRenderer.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/CanvasGroup.h"
@@ -45,12 +47,11 @@ using engine::Scene;
 using engine::SceneObject;
 
 void buildDispatcher(Scene& scene) {
-  SceneObject& rays = scene.create("ControllerRays");
-  auto& left = scene.create("LeftRay", &rays).addComponent<ForwardRayInteractor>();
-  auto& right = scene.create("RightRay", &rays).addComponent<ForwardRayInteractor>();
+  // The dispatcher offers the pointing rig's controller rays.
   auto& input = scene.create("InputMgr").addComponent<InputMgr>();
-  input.leftRayInteractor = &left;
-  input.rightRayInteractor = &right;
+  if (SceneObject* left = scene.find("XR Origin/Left Controller")) input.leftRayInteractor = left->getComponent<engine::XRRayInteractor>();
+  if (SceneObject* right = scene.find("XR Origin/Right Controller"))
+    input.rightRayInteractor = right->getComponent<engine::XRRayInteractor>();
   // The console's subscriber: every event, so that `show buttons` shows what reaches subscribers.
   const auto note = [](engine::Event<>& e, std::string name) { e.addListener([name] { notePanelsButtonEvent(name); }); };
   struct Named {
@@ -72,16 +73,7 @@ void buildDispatcher(Scene& scene) {
            {&input.onRightAppButtonDown, "onRightAppButtonDown"}, {&input.onRightAppButtonUp, "onRightAppButtonUp"}})
     note(*n.event, n.name);
 
-  // The menu's hover test: what the right ray rests on (set with `panels point`).
-  EditMenu_UI::setRaycast([](const engine::Vector3&, const engine::Vector3&, float, const std::string&) -> SceneObject* {
-    InputMgr* dispatcher = InputMgr::Instance();
-    RayHitInfo hit;
-    if (!dispatcher || !dispatcher->TryGetRightCurrent3DRaycastHit(hit)) return nullptr;
-    SceneObject* o = hit.object.get();
-    return o && o->activeInHierarchy() ? o : nullptr;
-  });
-
-  SceneObject* camera = scene.find("Main Camera");
+  SceneObject* camera = scene.find("XR Origin/Main Camera");
   if (!camera) camera = &scene.create("Main Camera");
   auto& follower = scene.create("FollowPanel").addComponent<FollowCamera>();
   follower.camera = camera;
@@ -152,7 +144,11 @@ void buildPanelKit(Scene& scene, SceneObject& panels) {
   SceneObject& menuObject = scene.create("EditMenu", &panels);
   menuObject.setActive(false);
   auto& menu = menuObject.addComponent<EditMenu_UI>();
+  menuObject.transform().setLocalPosition({0.6f, 1.3f, 1.5f});
   SceneObject& body = scene.create("Body", &menuObject);
+  // What the right ray meets: a thin box on the "UI" layer.
+  body.setLayer(EditMenu_UI::kUILayer);
+  body.addComponent<engine::BoxCollider>().size = {0.4f, 0.3f, 0.02f};
   // Shown at start; it fades away a few seconds after the ray has rested on it and left.
   auto& group = body.addComponent<engine::CanvasGroup>();
   for (const char* page : {"Record", "Trackers", "Settings"}) menu.PanelObj.emplace_back(&scene.create(page, &body));

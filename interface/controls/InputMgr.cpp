@@ -1,25 +1,20 @@
 #include "interface/controls/InputMgr.h"
 
-RayInteractor* InputMgr::GetLeftRayInteractor() const { return dynamic_cast<RayInteractor*>(leftRayInteractor.get()); }
-RayInteractor* InputMgr::GetRightRayInteractor() const {
-  return dynamic_cast<RayInteractor*>(rightRayInteractor.get());
+bool InputMgr::TryGetLeftCurrent3DRaycastHit(engine::RaycastHit& hit) const {
+  const engine::XRRayInteractor* ray = GetLeftRayInteractor();
+  return ray && ray->tryGetCurrent3DRaycastHit(hit);
 }
-
-bool InputMgr::TryGetLeftCurrent3DRaycastHit(RayHitInfo& hit) const {
-  const RayInteractor* ray = GetLeftRayInteractor();
-  return ray && ray->TryGetCurrent3DRaycastHit(hit);
+bool InputMgr::TryGetRightCurrent3DRaycastHit(engine::RaycastHit& hit) const {
+  const engine::XRRayInteractor* ray = GetRightRayInteractor();
+  return ray && ray->tryGetCurrent3DRaycastHit(hit);
 }
-bool InputMgr::TryGetRightCurrent3DRaycastHit(RayHitInfo& hit) const {
-  const RayInteractor* ray = GetRightRayInteractor();
-  return ray && ray->TryGetCurrent3DRaycastHit(hit);
+bool InputMgr::TryGetLeftCurrentUIRaycastResult(engine::RaycastResult& result) const {
+  const engine::XRRayInteractor* ray = GetLeftRayInteractor();
+  return ray && ray->tryGetCurrentUIRaycastResult(result);
 }
-bool InputMgr::TryGetLeftCurrentUIRaycastResult(RayHitInfo& result) const {
-  const RayInteractor* ray = GetLeftRayInteractor();
-  return ray && ray->TryGetCurrentUIRaycastResult(result);
-}
-bool InputMgr::TryGetRightCurrentUIRaycastResult(RayHitInfo& result) const {
-  const RayInteractor* ray = GetRightRayInteractor();
-  return ray && ray->TryGetCurrentUIRaycastResult(result);
+bool InputMgr::TryGetRightCurrentUIRaycastResult(engine::RaycastResult& result) const {
+  const engine::XRRayInteractor* ray = GetRightRayInteractor();
+  return ray && ray->tryGetCurrentUIRaycastResult(result);
 }
 
 InputMgr* InputMgr::instance_ = nullptr;

@@ -14,7 +14,9 @@
 #include "engine/Event.h"
 #include "engine/Math.h"
 #include "engine/Scene.h"
-#include "interface/controls/RayInteractor.h"
+#include "engine/canvas/RaycastResult.h"
+#include "engine/physics/Ray.h"
+#include "engine/xr/XRRayInteractor.h"
 #include "platform/XrInputDevice.h"
 
 class InputMgr : public engine::Component {
@@ -27,15 +29,15 @@ class InputMgr : public engine::Component {
 
   static InputMgr* Instance() { return instance_; }
 
-  engine::Ref<engine::Component> leftRayInteractor;   // scene: a component that is a RayInteractor
-  engine::Ref<engine::Component> rightRayInteractor;
+  engine::Ref<engine::XRRayInteractor> leftRayInteractor;   // scene
+  engine::Ref<engine::XRRayInteractor> rightRayInteractor;  // scene
 
-  RayInteractor* GetLeftRayInteractor() const;
-  RayInteractor* GetRightRayInteractor() const;
-  bool TryGetLeftCurrent3DRaycastHit(RayHitInfo& hit) const;
-  bool TryGetRightCurrent3DRaycastHit(RayHitInfo& hit) const;
-  bool TryGetLeftCurrentUIRaycastResult(RayHitInfo& result) const;
-  bool TryGetRightCurrentUIRaycastResult(RayHitInfo& result) const;
+  engine::XRRayInteractor* GetLeftRayInteractor() const { return leftRayInteractor.get(); }
+  engine::XRRayInteractor* GetRightRayInteractor() const { return rightRayInteractor.get(); }
+  bool TryGetLeftCurrent3DRaycastHit(engine::RaycastHit& hit) const;
+  bool TryGetRightCurrent3DRaycastHit(engine::RaycastHit& hit) const;
+  bool TryGetLeftCurrentUIRaycastResult(engine::RaycastResult& result) const;
+  bool TryGetRightCurrentUIRaycastResult(engine::RaycastResult& result) const;
 
   engine::Event<> onLeftTriggerDown, onLeftTriggerUp, onLeftTriggerHeld;
   engine::Event<> onRightTriggerDown, onRightTriggerUp, onRightTriggerHeld;

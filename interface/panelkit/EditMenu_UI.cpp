@@ -7,16 +7,9 @@
 #include "engine/Time.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/CanvasGroup.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "interface/controls/InputMgr.h"
-
-namespace {
-EditMenu_UI::Raycast& raycaster() {
-  static EditMenu_UI::Raycast raycast;
-  return raycast;
-}
-}  // namespace
-
-void EditMenu_UI::setRaycast(Raycast raycast) { raycaster() = std::move(raycast); }
 
 void EditMenu_UI::onStart() {
   if (auto* button = scaleButton.get())
@@ -43,11 +36,15 @@ void EditMenu_UI::showOnly(int page) {
 void EditMenu_UI::onFrame() {
   engine::Vector3 origin{0, 0, 0}, direction{0, 0, 0};
   if (InputMgr* input = InputMgr::Instance()) {
-    if (const RayInteractor* right = input->GetRightRayInteractor()) right->getLineOriginAndDirection(origin, direction);
+    if (const engine::XRRayInteractor* right = input->GetRightRayInteractor())
+      right->getLineOriginAndDirection(origin, direction);
   }
   const float length = direction.length();
   direction = length > 0.00001f ? direction / length : engine::Vector3{0, 0, 0};
-  engine::SceneObject* hit = raycaster() ? raycaster()(origin, direction, 100.0f, "UI") : nullptr;
+  engine::RaycastHit rayHit;
+  engine::SceneObject* hit = nullptr;
+  if (engine::Physics::raycast(origin, direction, rayHit, kHoverDistance, engine::LayerMask::of(kUILayer)) && rayHit.collider)
+    hit = &rayHit.collider->object();
   if (hit) engine::Log::info("hit=" + hit->name());
   bool hovered = false;
   for (const engine::SceneObject* o = hit; o; o = o->transform().parent() ? &o->transform().parent()->object() : nullptr)

@@ -2,7 +2,6 @@
 // A tab menu that fades in while the right controller's ray rests on it (or when its small button
 // is clicked), fades out in stages a few seconds after the ray leaves, and shows one tab page at a
 // time. When the menu is gone the small button takes its place.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,9 @@ class EditMenu_UI : public engine::Component {
   engine::Ref<engine::CanvasGroup> canvasGroup;     // scene; its object is the menu body
   std::vector<engine::Ref<engine::SceneObject>> PanelObj;  // scene: the tab pages
 
-  // The physics raycast the hover test uses: the object hit by a ray of at most maxDistance on
-  // the named layer, or null. Set by the scene from its physics layer.
-  using Raycast = std::function<engine::SceneObject*(const engine::Vector3& origin, const engine::Vector3& direction,
-                                                     float maxDistance, const std::string& layer)>;
-  static void setRaycast(Raycast raycast);
+  // The layer named "UI": the hover test's physics ray looks for the menu's colliders there only.
+  static constexpr int kUILayer = 5;
+  static constexpr float kHoverDistance = 100.0f;
 
   bool Ishover() const { return ishover_; }
   void setIshover(bool hover);

@@ -61,12 +61,12 @@ TEST_F(PanelsEndToEndThreaded, HandsShowTheirPinchOnTheMaterialsAndTheRayModel) 
 TEST_F(PanelsEndToEndThreaded, TheMenuFadesInWhileTheRayRestsOnItAndTipsAndTheDialogWork) {
   start();
   EXPECT_TRUE(shows("panels", "menu: hover False, alpha 1.000, body shown, small button hidden, page 0"));
-  console("panels point Panels/EditMenu/Body/Record");
+  console("point right Panels/EditMenu/Body");
   frames(20);
   EXPECT_TRUE(shows("panels", "menu: hover True, alpha 1.000, body shown")) << console("show panels");
   console("panels page 2");
   EXPECT_TRUE(shows("panels", "page 2"));
-  console("panels point none");
+  console("point right PanelScreen");
   engine_->stepFrames(60 * 6, kFrame);
   EXPECT_TRUE(shows("panels", "menu: hover False, alpha 0.000, body hidden, small button shown")) << console("show panels");
   console("press Panels/ScaleButton");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/BoxCollider.h"
 #include "interface/controls/FollowCamera.h"
 #include "interface/controls/InputMgr.h"
 #include "platform/SimulatedHeadset.h"
@@ -217,18 +218,24 @@ TEST_F(InputMgrTest, ASecondDispatcherRemovesItsOwnObjectAndTheFirstKeepsItsSubs
 
 TEST_F(InputMgrTest, TheRightRayInteractorIsOfferedWithItsHits) {
   InputMgr& input = makeDispatcher();
-  auto& ray = scene().create("RightRay").addComponent<ForwardRayInteractor>();
+  auto& ray = scene().create("RightRay").addComponent<XRRayInteractor>();
   input.rightRayInteractor = &ray;
   auto& target = scene().create("Target");
-  RayHitInfo hit;
-  EXPECT_FALSE(input.TryGetRightCurrent3DRaycastHit(hit));
-  EXPECT_FALSE(input.TryGetLeftCurrentUIRaycastResult(hit));
-  ray.setCurrentHits({&target, {0, 0, 2}, 2}, {});
+  target.transform().setPosition({0, 0, 2});
+  target.addComponent<BoxCollider>();
+  frames(1);
+  RaycastHit hit;
   ASSERT_TRUE(input.TryGetRightCurrent3DRaycastHit(hit));
-  EXPECT_EQ(hit.object.get(), &target);
-  EXPECT_FALSE(input.TryGetRightCurrentUIRaycastResult(hit));
+  EXPECT_EQ(&hit.collider->object(), &target);
+  EXPECT_NEAR(hit.distance, 1.5f, 1e-4);
+  EXPECT_FALSE(input.TryGetLeftCurrent3DRaycastHit(hit));
+  RaycastResult result;
+  EXPECT_FALSE(input.TryGetRightCurrentUIRaycastResult(result));
   EXPECT_EQ(input.GetRightRayInteractor(), &ray);
   EXPECT_EQ(input.GetLeftRayInteractor(), nullptr);
+  ray.transform().setRotation(Quaternion::lookRotation({0, 0, -1}));
+  frames(1);
+  EXPECT_FALSE(input.TryGetRightCurrent3DRaycastHit(hit));
 }
 
 TEST_F(InputMgrTest, FollowCameraFollowsTurnAndTiltButNotRoll) {

@@ -10,6 +10,8 @@
 #include "engine/panels/Text.h"
 #include "engine/templates/TemplateRegistry.h"
 #include "engine/tween/Tween.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/xr/XRRayInteractor.h"
 #include "interface/controls/InputMgr.h"
 #include "interface/panelkit/EditMenu_UI.h"
 #include "interface/panelkit/TextTip_C.h"
@@ -28,20 +30,21 @@ namespace {
 class PanelKitTest : public testing_support::EngineFixture {
  protected:
   void TearDown() override {
-    EditMenu_UI::setRaycast(nullptr);
     TemplateRegistry::clear();
     EngineFixture::TearDown();
   }
 };
 
-// The menu with four pages, its small button and the right ray; `hit` is what the ray rests on.
+// The menu with four pages, its small button and the right controller's ray at the origin. The
+// menu's tab (a child of its body) is a box on the "UI" layer 2 m ahead; another box on the "UI"
+// layer lies behind the ray, and a box on the default layer stands between the ray and the menu.
 class EditMenuTest : public PanelKitTest {
  protected:
   void SetUp() override {
     PanelKitTest::SetUp();
     auto& input = scene().create("InputMgr").addComponent<InputMgr>();
-    auto& ray = scene().create("RightRay").addComponent<ForwardRayInteractor>();
-    input.rightRayInteractor = &ray;
+    ray = &scene().create("RightRay").addComponent<XRRayInteractor>();
+    input.rightRayInteractor = ray;
     menuObject = &scene().create("EditMenu");
     menuObject->setActive(false);
     menu = &menuObject->addComponent<EditMenu_UI>();
@@ -55,12 +58,23 @@ class EditMenuTest : public PanelKitTest {
     menu->scaleButton = small;
     menu->canvasGroup = group;
     child = &scene().create("Tab", &body);
-    EditMenu_UI::setRaycast([this](const Vector3&, const Vector3&, float distance, const std::string& layer) {
-      EXPECT_EQ(layer, "UI");
-      EXPECT_EQ(distance, 100.0f);
-      return hit;
-    });
+    child->transform().setPosition({0, 0, 2});
+    child->setLayer(EditMenu_UI::kUILayer);
+    child->addComponent<BoxCollider>();
+    auto& blocker = scene().create("Blocker");
+    blocker.transform().setPosition({0, 0, 1});
+    blocker.addComponent<BoxCollider>().size = {1, 1, 0.1f};
+    elsewhere = &scene().create("Elsewhere");
+    elsewhere->transform().setPosition({0, 0, -2});
+    elsewhere->setLayer(EditMenu_UI::kUILayer);
+    elsewhere->addComponent<BoxCollider>();
     menuObject->setActive(true);
+    aim(nullptr);
+  }
+  // Points the ray at an object, or up at nothing.
+  void aim(SceneObject* target) {
+    const Vector3 dir = target ? target->transform().position() - ray->transform().position() : Vector3{0, 1, 0};
+    ray->transform().setRotation(Quaternion::lookRotation(dir, target ? Vector3::up() : Vector3::forward()));
   }
   // Frames of 0.1 s until the menu's alpha passes `alpha` (downwards), as game time.
   double timeUntilAlphaAtMost(float alpha, int maxFrames = 200) {
@@ -71,17 +85,18 @@ class EditMenuTest : public PanelKitTest {
     return -1;
   }
 
+  XRRayInteractor* ray = nullptr;
   SceneObject* menuObject = nullptr;
   EditMenu_UI* menu = nullptr;
   CanvasGroup* group = nullptr;
   SceneObject* small = nullptr;
   SceneObject* child = nullptr;
-  SceneObject* hit = nullptr;
+  SceneObject* elsewhere = nullptr;
 };
 
 TEST_F(EditMenuTest, RestingOnAChildFadesInWithinAFifthOfASecond) {
   frames(1, 0.1);
-  hit = child;
+  aim(child);
   frames(1, 0.05);
   EXPECT_TRUE(menu->Ishover());
   frames(2, 0.05);
@@ -89,13 +104,21 @@ TEST_F(EditMenuTest, RestingOnAChildFadesInWithinAFifthOfASecond) {
   frames(1, 0.05);
   EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
   EXPECT_TRUE(loggedContains("hit=Tab", LogType::Info));
+  EXPECT_FALSE(loggedContains("hit=Blocker"));  // only the "UI" layer counts
+}
+
+TEST_F(EditMenuTest, ARayOnAnotherUIObjectIsNoHover) {
+  aim(elsewhere);
+  frames(3, 0.1);
+  EXPECT_FALSE(menu->Ishover());
+  EXPECT_TRUE(loggedContains("hit=Elsewhere", LogType::Info));
 }
 
 TEST_F(EditMenuTest, FadeOutStagesAfterTheRayLeaves) {
-  hit = child;
+  aim(child);
   frames(5, 0.1);
   ASSERT_FLOAT_EQ(group->alpha(), 1.0f);
-  hit = nullptr;
+  aim(nullptr);
   frames(1, 0.1);
   const double left = Time::gameTime();
   EXPECT_TRUE(menu->fadingOut());
@@ -111,17 +134,17 @@ TEST_F(EditMenuTest, FadeOutStagesAfterTheRayLeaves) {
 }
 
 TEST_F(EditMenuTest, ComingBackWithinTheWaitStopsTheFadeOutAndFadesInFromTheCurrentAlpha) {
-  hit = child;
+  aim(child);
   frames(5, 0.1);
-  hit = nullptr;
+  aim(nullptr);
   frames(10, 0.1);  // 1 s of the 2.5 s wait
   EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
-  hit = menuObject;
+  aim(child);
   frames(1, 0.1);
   EXPECT_FALSE(menu->fadingOut());
-  hit = nullptr;
+  aim(nullptr);
   frames(1, 0.1);
-  hit = child;
+  aim(child);
   frames(40, 0.1);  // the first fade-out was stopped: nothing fades
   EXPECT_FLOAT_EQ(group->alpha(), 1.0f);
 }
