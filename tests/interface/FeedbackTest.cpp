@@ -40,7 +40,10 @@ class FeedbackTest : public testing_support::EngineFixture {
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-TEST_F(FeedbackTest, OutLogIsEmptiedAtStartAndHoldsEveryMainThreadMessageInOrder) {
+// A worker thread logs too: its message must not reach the file.
+using FeedbackThreaded = FeedbackTest;
+
+TEST_F(FeedbackThreaded, OutLogIsEmptiedAtStartAndHoldsEveryMainThreadMessageInOrder) {
   std::filesystem::create_directories(Paths::dataFolder());
   { std::ofstream(outLog()) << "last run\n"; }
   makeErrorDisplay();
