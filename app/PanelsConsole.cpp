@@ -10,8 +10,8 @@
 #include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/materials/Renderer.h"
-#include "engine/materials/SkinnedMeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/panels/CanvasGroup.h"
 #include "engine/panels/Image.h"
 #include "engine/panels/Text.h"
@@ -187,7 +187,7 @@ void showMaterials(std::ostream& out) {
   }
   for (auto* renderer : scene.findComponents<engine::Renderer>(true)) {
     if (!renderer->hasOwnMaterial()) continue;
-    out << renderer->object().path() << " [" << renderer->material().name() << "]\n";
+    out << renderer->object().path() << " [" << renderer->material().name << "]\n";
     out << renderer->material().describe();
   }
 }

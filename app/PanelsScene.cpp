@@ -9,10 +9,10 @@
 #include "app/SceneParts.h"
 #include "engine/Scene.h"
 #include "engine/layout/RectLayout.h"
-#include "engine/materials/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/xr/XRRayInteractor.h"
-#include "engine/materials/SkinnedMeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/CanvasGroup.h"
 #include "engine/panels/Image.h"
@@ -81,8 +81,9 @@ void buildDispatcher(Scene& scene) {
 
 void buildHand(Scene& scene, SceneObject& hands, const char* name, hxr::HandType side) {
   SceneObject& hand = scene.create(name, &hands);
-  auto shared = std::make_shared<engine::MaterialProperties>("HandClickLight");
-  hand.addComponent<engine::Renderer>().setSharedMaterial(shared);
+  auto shared = std::make_shared<engine::Material>();
+  shared->name = "HandClickLight";
+  hand.addComponent<engine::Renderer>().sharedMaterial = shared;
   auto& model = scene.create("PinchRay", &hand).addComponent<engine::SkinnedMeshRenderer>();
   model.meshName = "PinchRay";
   model.setBlendShapeCount(1);
@@ -107,7 +108,9 @@ void buildHand(Scene& scene, SceneObject& hands, const char* name, hxr::HandType
   solver.pinch.setHand(side);
   solver.pinchStrength.setHand(side);
   SceneObject& dot = scene.create("CursorDot", &hand);
-  dot.addComponent<engine::Renderer>().setSharedMaterial(std::make_shared<engine::MaterialProperties>("CursorDot"));
+  auto dotMaterial = std::make_shared<engine::Material>();
+  dotMaterial->name = "CursorDot";
+  dot.addComponent<engine::Renderer>().sharedMaterial = dotMaterial;
   auto& dotTween = dot.addComponent<HandDotColorTween>();
   dotTween.pinch.setHand(side);
   dotTween.pinchStrength.setHand(side);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/materials/Renderer.h"
+#include "engine/render/Renderer.h"
 
 float ClickLightPositionSolver::DistancePointLine(const engine::Vector3& point, const engine::Vector3& lineStart,
                                                   const engine::Vector3& lineEnd, engine::Vector3& projectPoint) {

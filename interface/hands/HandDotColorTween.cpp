@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Time.h"
-#include "engine/materials/Renderer.h"
+#include "engine/render/Renderer.h"
 
 void HandDotColorTween::onEnabled() {
   pinch.enable();

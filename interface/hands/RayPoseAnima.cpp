@@ -1,6 +1,6 @@
 #include "interface/hands/RayPoseAnima.h"
 
-#include "engine/materials/SkinnedMeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 void RayPoseAnima::onEnabled() {
   aimFlags.enable();

@@ -7,8 +7,9 @@
 #include "engine/Operations.h"
 #include "engine/layout/ContentSizeFitter.h"
 #include "engine/layout/RectLayout.h"
-#include "engine/materials/Renderer.h"
-#include "engine/materials/SkinnedMeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/panels/Text.h"
 #include "engine/templates/TemplateRegistry.h"
 #include "tests/support/EngineFixture.h"
@@ -20,12 +21,13 @@ namespace {
 using PanelEngineTest = testing_support::EngineFixture;
 
 TEST_F(PanelEngineTest, ARendererChangesItsOwnMaterialAndLeavesTheSharedOne) {
-  auto shared = std::make_shared<MaterialProperties>("Dot");
+  auto shared = std::make_shared<Material>();
+  shared->name = "Dot";
   shared->setFloat("_MinClose", 0.7f);
   auto& a = scene().create("a").addComponent<Renderer>();
   auto& b = scene().create("b").addComponent<Renderer>();
-  a.setSharedMaterial(shared);
-  b.setSharedMaterial(shared);
+  a.sharedMaterial = shared;
+  b.sharedMaterial = shared;
   a.material().setFloat("_MinClose", 0.0f);
   a.material().setColor("_OutColor", Color::red());
   a.material().setVector("_ClickPosition", {1, 2, 3, 1});
@@ -35,7 +37,7 @@ TEST_F(PanelEngineTest, ARendererChangesItsOwnMaterialAndLeavesTheSharedOne) {
   EXPECT_EQ(a.material().getFloat("_MinClose"), 0.0f);
   EXPECT_FALSE(b.material().getColor("_OutColor"));
   EXPECT_TRUE(a.material().hasProperty("_MainTex"));
-  EXPECT_EQ(a.material().name(), "Dot (Instance)");
+  EXPECT_EQ(a.material().name, "Dot (Instance)");
   EXPECT_EQ(a.material().describe(),
             "_MinClose = 0\n_OutColor = (1, 0, 0, 1)\n_ClickPosition = (1, 2, 3, 1)\n_MainTex = texture \"dot.png\"\n");
 }
@@ -50,6 +52,11 @@ TEST_F(PanelEngineTest, BlendShapeWeightsOutsideTheMeshAreIgnored) {
   EXPECT_EQ(mesh.getBlendShapeWeight(1), 40);
   EXPECT_EQ(mesh.getBlendShapeWeight(2), 0);
   EXPECT_NE(scene().find("ray")->getComponent<Renderer>(), nullptr);
+  // A mesh renderer is a renderer too: the same own-material rule holds for it.
+  auto& screen = scene().create("screen").addComponent<MeshRenderer>();
+  screen.sharedMaterial = std::make_shared<Material>();
+  screen.material().setFloat("_Glow", 1);
+  EXPECT_FALSE(screen.sharedMaterial->getFloat("_Glow"));
 }
 
 TEST_F(PanelEngineTest, ContentSizeFitterSizesTheRectangleToItsText) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/materials/Renderer.h"
-#include "engine/materials/SkinnedMeshRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "interface/hands/ClickLightPositionSolver.h"
 #include "interface/hands/HandAimDevice.h"
 #include "interface/hands/HandAimSupport.h"

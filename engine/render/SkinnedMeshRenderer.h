@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/materials/Renderer.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
