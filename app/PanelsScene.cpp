@@ -8,7 +8,7 @@
 #include "app/PanelsConsole.h"
 #include "app/SceneParts.h"
 #include "engine/Scene.h"
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 #include "engine/render/Renderer.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/xr/XRRayInteractor.h"
@@ -187,10 +187,10 @@ void buildPanelKit(Scene& scene, SceneObject& panels) {
 void buildBoard(Scene& scene, SceneObject& panels) {
   SceneObject& root = scene.create("BulletScreen", &panels);
   root.setActive(false);
-  auto& area = root.addComponent<engine::RectLayout>();
+  auto& area = root.addComponent<engine::PanelRect>();
   area.size = {800, 400};
   SceneObject& templ = scene.create("Comment", &root);
-  templ.addComponent<engine::RectLayout>().size = {100, 30};
+  templ.addComponent<engine::PanelRect>().size = {100, 30};
   templ.addComponent<engine::Text>().setFontSize(24);
   templ.setActive(false);
   auto& board = root.addComponent<BulletScreen>();

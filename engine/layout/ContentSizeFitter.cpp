@@ -1,6 +1,6 @@
 #include "engine/layout/ContentSizeFitter.h"
 
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 #include "engine/panels/Text.h"
 
 namespace engine {
@@ -13,7 +13,7 @@ float ContentSizeFitter::preferredWidth(const std::string& text, int fontSize) {
 }
 
 void ContentSizeFitter::fit() {
-  auto* rect = getComponent<RectLayout>();
+  auto* rect = getComponent<PanelRect>();
   auto* text = getComponentInChildren<Text>(true);
   if (!rect || !text) return;
   if (fitWidth) rect->size.x = preferredWidth(text->text(), text->fontSize());

@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "engine/layout/ContentSizeFitter.h"
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 #include "engine/panels/Text.h"
 #include "engine/tween/Tween.h"
 
@@ -54,7 +54,7 @@ void BulletScreen::onStart() {
   timeCount_ = randomBetween(m_V2BulletScreenCommentInterval);
   if (auto* board = m_BulletScreenRange.get()) parentSize = board->size;
   if (auto* templ = commentTemplate.get())
-    if (auto* rect = templ->getComponent<engine::RectLayout>()) textSize = rect->size;
+    if (auto* rect = templ->getComponent<engine::PanelRect>()) textSize = rect->size;
   m_ListIBulletScreenVerticalPosition = linesFor(parentSize.y, textSize.y);
 }
 
@@ -76,8 +76,8 @@ void BulletScreen::onFrame() {
   while (!m_QueueGOComments.empty() && !m_QueueGOComments.front()) m_QueueGOComments.pop_front();
   if (!m_QueueGOComments.empty()) {
     engine::SceneObject* oldest = m_QueueGOComments.front().get();
-    auto* rect = oldest->getComponent<engine::RectLayout>();
-    const float width = rect ? rect->width() : 0.0f;
+    auto* rect = oldest->getComponent<engine::PanelRect>();
+    const float width = rect ? rect->size.x : 0.0f;
     if (oldest->transform().localPosition().x < -0.5f * parentSize.x - width) {
       m_QueueGOComments.pop_front();
       object().scene().destroy(*oldest);
@@ -87,15 +87,15 @@ void BulletScreen::onFrame() {
 
 void BulletScreen::createComment(const std::string& text, int y) {
   engine::SceneObject* templ = commentTemplate.get();
-  engine::RectLayout* board = m_BulletScreenRange.get();
+  engine::PanelRect* board = m_BulletScreenRange.get();
   if (!templ || !board) return;
   engine::SceneObject& comment = object().scene().instantiate(*templ, &board->object());
   comment.transform().setLocalPose(textpositon, textrotation);
   comment.transform().setLocalScale({1, 1, 1});
   comment.setActive(true);
   if (auto* label = comment.getComponentInChildren<engine::Text>(true)) label->setText(text);
-  auto* rect = comment.getComponent<engine::RectLayout>();
-  if (!rect) rect = &comment.addComponent<engine::RectLayout>();
+  auto* rect = comment.getComponent<engine::PanelRect>();
+  if (!rect) rect = &comment.addComponent<engine::PanelRect>();
   rect->anchorMin = rect->anchorMax = {1, 0};
   rect->pivot = {0, 0.5f};
   auto* fitter = comment.getComponent<engine::ContentSizeFitter>();
@@ -104,7 +104,7 @@ void BulletScreen::createComment(const std::string& text, int y) {
   rect->setAnchoredPosition({0, static_cast<float>(y)});
   engine::Ref<engine::SceneObject> self(&comment);
   engine::Ref<BulletScreen> board_(this);
-  engine::Tweens::localMoveX(comment.transform(), -1000.0f - rect->width(), randomBetween(m_V2BulletScreenCommentSpeed))
+  engine::Tweens::localMoveX(comment.transform(), -1000.0f - rect->size.x, randomBetween(m_V2BulletScreenCommentSpeed))
       .onComplete([self, board_] {
         engine::SceneObject* done = self.get();
         if (!done) return;

@@ -11,7 +11,7 @@
 #include "engine/Scene.h"
 
 namespace engine {
-class RectLayout;
+class PanelRect;
 }
 
 class BulletScreen : public engine::Component {
@@ -23,7 +23,7 @@ class BulletScreen : public engine::Component {
   static BulletScreen* Single() { return single_; }
 
   engine::Ref<engine::SceneObject> commentTemplate;        // scene: a text and a rectangle
-  engine::Ref<engine::RectLayout> m_BulletScreenRange;     // scene: the board area
+  engine::Ref<engine::PanelRect> m_BulletScreenRange;     // scene: the board area
   engine::Vector2 m_V2BulletScreenCommentInterval{0, 2};   // seconds between comments (low, high)
   engine::Vector2 m_V2BulletScreenCommentSpeed{8, 14};     // seconds to cross (low, high)
 

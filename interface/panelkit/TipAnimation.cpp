@@ -1,9 +1,9 @@
 #include "interface/panelkit/TipAnimation.h"
 
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 
 void TipAnimation::onStart() {
-  engine::RectLayout* r = rect ? rect.get() : getComponent<engine::RectLayout>();
+  engine::PanelRect* r = rect ? rect.get() : getComponent<engine::PanelRect>();
   engine::Sequence s;
   if (r) {
     const engine::Vector3 p = r->transform().localPosition();

@@ -5,7 +5,7 @@
 #include "engine/tween/Tween.h"
 
 namespace engine {
-class RectLayout;
+class PanelRect;
 }
 
 class TipAnimation : public engine::Component {
@@ -15,7 +15,7 @@ class TipAnimation : public engine::Component {
   TipAnimation(const TipAnimation& other)
       : Component(other), animationDuration(other.animationDuration), survivalDuration(other.survivalDuration) {}
 
-  engine::Ref<engine::RectLayout> rect;  // scene; empty: the rectangle on this object
+  engine::Ref<engine::PanelRect> rect;  // scene; empty: the rectangle on this object
   double animationDuration = 0.3;
   double survivalDuration = 3.0;
   engine::Tween sequence;

@@ -6,7 +6,7 @@
 
 #include "engine/Operations.h"
 #include "engine/layout/ContentSizeFitter.h"
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
@@ -61,13 +61,13 @@ TEST_F(PanelEngineTest, BlendShapeWeightsOutsideTheMeshAreIgnored) {
 
 TEST_F(PanelEngineTest, ContentSizeFitterSizesTheRectangleToItsText) {
   auto& o = scene().create("comment");
-  auto& rect = o.addComponent<RectLayout>();
+  auto& rect = o.addComponent<PanelRect>();
   auto& text = o.addComponent<Text>();
   auto& fitter = o.addComponent<ContentSizeFitter>();
   text.setFontSize(20);
   text.setText("花落知多少 ok");
   fitter.fit();
-  EXPECT_FLOAT_EQ(rect.width(), 8 * 10.0f);
+  EXPECT_FLOAT_EQ(rect.size.x, 8 * 10.0f);
   rect.setAnchoredPosition({5, 7});
   EXPECT_EQ(o.transform().localPosition(), (Vector3{5, 7, 0}));
 }

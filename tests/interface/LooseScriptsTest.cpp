@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 #include "engine/panels/Text.h"
 #include "interface/loose/BulletScreen.h"
 #include "interface/loose/BulletScreenHelper.h"
@@ -22,10 +22,10 @@ class LooseScriptsTest : public testing_support::EngineFixture {
   BulletScreen& makeBoard(float boardHeight, float templateHeight, Vector2 interval = {0, 2}) {
     auto& root = scene().create("Board");
     root.setActive(false);
-    auto& area = root.addComponent<RectLayout>();
+    auto& area = root.addComponent<PanelRect>();
     area.size = {800, boardHeight};
     auto& templ = scene().create("Comment", &root);
-    templ.addComponent<RectLayout>().size = {100, templateHeight};
+    templ.addComponent<PanelRect>().size = {100, templateHeight};
     templ.addComponent<Text>();
     templ.setActive(false);
     auto& board = root.addComponent<BulletScreen>();
@@ -101,10 +101,10 @@ TEST_F(LooseScriptsTest, ACommentIsPlacedOnALineAtTheBoardsRightEdgeAndTravelsLe
   frames(3);
   ASSERT_EQ(board.comments().size(), 1u);
   SceneObject* c = board.comments().front().get();
-  auto* rect = c->getComponent<RectLayout>();
+  auto* rect = c->getComponent<PanelRect>();
   EXPECT_EQ(rect->anchorMin, (Vector2{1, 0}));
   EXPECT_EQ(rect->pivot, (Vector2{0, 0.5f}));
-  EXPECT_GT(rect->width(), 0.0f);
+  EXPECT_GT(rect->size.x, 0.0f);
   const float y = c->transform().localPosition().y;
   EXPECT_NE(std::find(board.linePositions().begin(), board.linePositions().end(), static_cast<int>(y)),
             board.linePositions().end());

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layout/RectLayout.h"
+#include "engine/canvas/PanelRect.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/CanvasGroup.h"
 #include "engine/panels/Image.h"
@@ -291,7 +291,7 @@ TEST_F(TextTipTest, DialogTable) {
 
 TEST_F(PanelKitTest, TipAnimationSlidesInAndRemovesTheTipAfterItsLifetime) {
   auto& tip = scene().create("Tip");
-  auto& rect = tip.addComponent<RectLayout>();
+  auto& rect = tip.addComponent<PanelRect>();
   rect.setAnchoredPosition({300, -40});
   auto& anim = tip.addComponent<TipAnimation>();
   anim.rect = &rect;
