@@ -1,4 +1,5 @@
 #include "storage/ConnectionSettings.h"
+#include "engine/PrintableText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,16 +147,16 @@ void ConnectionSettings::Store() {
   std::vector<std::string> refused;
   // A line break in the login would end the FTP command that carries it and start another.
   if (user.empty() || UpLoad::FtpUrl::HasLineBreakOrNul(user))
-    refused.push_back(fmt::format("FTP user name \"{}\"", SqlNames::printable(user)));
+    refused.push_back(fmt::format("FTP user name \"{}\"", engine::printable(user)));
   if (typedPassword_ && UpLoad::FtpUrl::HasLineBreakOrNul(*typedPassword_))
     refused.push_back("FTP password (it holds a line break or NUL; its text is not shown)");
   const auto ftpPortValue = PortOf(ftpPortText);
-  if (!ftpPortValue) refused.push_back(fmt::format("FTP port \"{}\"", SqlNames::printable(ftpPortText)));
+  if (!ftpPortValue) refused.push_back(fmt::format("FTP port \"{}\"", engine::printable(ftpPortText)));
   const auto listPortValue = PortOf(listPortText);
-  if (!listPortValue) refused.push_back(fmt::format("task list port \"{}\"", SqlNames::printable(listPortText)));
+  if (!listPortValue) refused.push_back(fmt::format("task list port \"{}\"", engine::printable(listPortText)));
   if (!UsableBaseUrl(baseUrl))
     refused.push_back(fmt::format("REST base address \"{}\" (http:// or https://, a bare host, an optional port)",
-                                  SqlNames::printable(baseUrl)));
+                                  engine::printable(baseUrl)));
   if (!refused.empty()) {
     std::string list;
     for (const auto& item : refused) list += (list.empty() ? "" : "; ") + item;
@@ -179,5 +180,5 @@ void ConnectionSettings::Store() {
   ShowStored();
   engine::Log::info(fmt::format(
       "[ConnectionSettings] Stored: FTP user \"{}\", password {}, FTP port {}, task list port {}, REST base {}",
-      SqlNames::printable(user), FtpPassword().empty() ? "empty" : "set", *ftpPortValue, *listPortValue, baseUrl));
+      engine::printable(user), FtpPassword().empty() ? "empty" : "set", *ftpPortValue, *listPortValue, baseUrl));
 }

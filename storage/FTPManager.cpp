@@ -1,4 +1,5 @@
 #include "storage/FTPManager.h"
+#include "engine/PrintableText.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +12,7 @@
 #include "engine/MainThread.h"
 #include "engine/Paths.h"
 #include "storage/FtpConnection.h"
-#include "storage/HalfEvenRounding.h"
+#include "engine/HalfEvenRounding.h"
 #include "storage/SqlNames.h"
 #include "storage/UpLoadFiles.h"
 
@@ -73,9 +74,9 @@ bool FTPManager::Refused(const std::string& recording, std::string& why) const {
   } else if (AlreadyUploaded(recording)) {
     why = "already uploaded";
   } else if (!TaskFolder.empty() && !PlainSegment(TaskFolder)) {
-    why = fmt::format("the task folder \"{}\" is not one plain folder name", SqlNames::printable(TaskFolder));
+    why = fmt::format("the task folder \"{}\" is not one plain folder name", engine::printable(TaskFolder));
   } else if (!PlainSegment(recording)) {
-    why = fmt::format("the recording folder \"{}\" is not one plain folder name", SqlNames::printable(recording));
+    why = fmt::format("the recording folder \"{}\" is not one plain folder name", engine::printable(recording));
   } else {
     return false;
   }

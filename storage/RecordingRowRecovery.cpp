@@ -1,4 +1,5 @@
 #include "storage/RecordingRowRecovery.h"
+#include "engine/PrintableText.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "storage/HalfEvenRounding.h"
+#include "engine/HalfEvenRounding.h"
 #include "storage/SqlNames.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
@@ -130,9 +131,9 @@ int RecordingRowRecovery::Recover(Sqlite_C& database, const fs::path& downloadFo
       engine::Log::info(fmt::format(
           "[RecordingRowRecovery] {} had no database row (its recording was not closed); the row was made from its "
           "tracking file: {} s",
-          SqlNames::printable(tracking.string()), length));
+          engine::printable(tracking.string()), length));
     } catch (const std::exception& e) {
-      engine::Log::error(fmt::format("[RecordingRowRecovery] No row for {}: {}", SqlNames::printable(tracking.string()),
+      engine::Log::error(fmt::format("[RecordingRowRecovery] No row for {}: {}", engine::printable(tracking.string()),
                                      e.what()));
     }
   }

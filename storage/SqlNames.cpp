@@ -1,4 +1,5 @@
 #include "storage/SqlNames.h"
+#include "engine/PrintableText.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +35,7 @@ bool SqlNames::isIdentifier(std::string_view name) {
 
 const std::string& SqlNames::identifier(const std::string& name) {
   if (!isIdentifier(name))
-    throw SqliteException(fmt::format("not a plain SQL identifier: \"{}\"", printable(name)));
+    throw SqliteException(fmt::format("not a plain SQL identifier: \"{}\"", engine::printable(name)));
   return name;
 }
 
@@ -46,7 +47,7 @@ const std::string& SqlNames::typeDeclaration(const std::string& declaration) {
     ok = isIdentifier(std::string_view(declaration).substr(start, end - start));
     start = end + 1;
   }
-  if (!ok) throw SqliteException(fmt::format("not a plain column type declaration: \"{}\"", printable(declaration)));
+  if (!ok) throw SqliteException(fmt::format("not a plain column type declaration: \"{}\"", engine::printable(declaration)));
   return declaration;
 }
 
@@ -56,7 +57,7 @@ std::string SqlNames::comparison(const std::string& op) {
   const std::string normal = upper(op);
   for (std::string_view k : known)
     if (normal == k) return normal;
-  throw SqliteException(fmt::format("not an SQL comparison operator: \"{}\"", printable(op)));
+  throw SqliteException(fmt::format("not an SQL comparison operator: \"{}\"", engine::printable(op)));
 }
 
 std::string SqlNames::aggregate(const std::string& name) {
@@ -65,12 +66,6 @@ std::string SqlNames::aggregate(const std::string& name) {
   const std::string normal = lower(name);
   for (std::string_view k : known)
     if (normal == k) return normal;
-  throw SqliteException(fmt::format("not an SQL aggregate function: \"{}\"", printable(name)));
+  throw SqliteException(fmt::format("not an SQL aggregate function: \"{}\"", engine::printable(name)));
 }
 
-std::string SqlNames::printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  return out;
-}

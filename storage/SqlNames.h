@@ -21,7 +21,4 @@ class SqlNames {
 
   // One of SQLite's aggregate functions (avg, count, group_concat, max, min, sum, total; any case).
   static std::string aggregate(const std::string& name);
-
-  // Text of a refused name for an error message: control characters shown as '?'.
-  static std::string printable(std::string_view text);
 };

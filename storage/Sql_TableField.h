@@ -2,7 +2,7 @@
 // One table's schema and content held together.
 #include <string>
 
-#include "storage/InsertionOrderedMap.h"
+#include "engine/InsertionOrderedMap.h"
 #include "storage/TableMould.h"
 
 struct Sql_TableField {

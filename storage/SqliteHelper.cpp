@@ -1,4 +1,5 @@
 #include "storage/SqliteHelper.h"
+#include "engine/PrintableText.h"
 
 #include <sqlite3.h>
 
@@ -398,7 +399,7 @@ SqliteHelper::KeyToList SqliteHelper::TabToDic(SqliteHelper& sql, const std::str
     texts.reserve(value.size());
     for (const auto& column : value) texts.push_back(cursor->GetString(column));
     if (!dic.insert(rowKey, std::move(texts)))
-      Fail(fmt::format("the column {} of {} holds the key \"{}\" more than once", key, tableName, SqlNames::printable(rowKey)),
+      Fail(fmt::format("the column {} of {} holds the key \"{}\" more than once", key, tableName, engine::printable(rowKey)),
            cursor->statementText());
   }
   return dic;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/InsertionOrderedMap.h"
+#include "engine/InsertionOrderedMap.h"
 #include "storage/SqliteDataReader.h"
 
 struct sqlite3;

@@ -1,4 +1,5 @@
 #include "storage/SqliteLogic.h"
+#include "engine/PrintableText.h"
 
 #include <fmt/format.h>
 
@@ -55,7 +56,7 @@ SqlRowMap SqliteLogic::RowsOf(SqliteDataReader& cursor, const std::string& key, 
     for (const auto& field : fields) row.insert(field, cursor.GetString(field));
     std::string rowKey = cursor.GetString(key);
     if (!rows.insert(rowKey, std::move(row)))
-      SqliteHelper::Fail(fmt::format("the key column \"{}\" holds \"{}\" more than once", key, SqlNames::printable(rowKey)),
+      SqliteHelper::Fail(fmt::format("the key column \"{}\" holds \"{}\" more than once", key, engine::printable(rowKey)),
                          cursor.statementText());
   }
   return rows;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "storage/ISqliteBase.h"
-#include "storage/InsertionOrderedMap.h"
+#include "engine/InsertionOrderedMap.h"
 #include "storage/SqliteHelper.h"
 #include "storage/TableMould.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/Scene.h"
 #include "storage/ISqliteBase.h"
-#include "storage/InsertionOrderedMap.h"
+#include "engine/InsertionOrderedMap.h"
 #include "storage/SqliteHelper.h"
 #include "storage/SqliteLogic.h"
 #include "storage/TableMould.h"

@@ -1,4 +1,5 @@
 #include "storage/StatNumber.h"
+#include "engine/PrintableText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "storage/HalfEvenRounding.h"
+#include "engine/HalfEvenRounding.h"
 #include "storage/SqlNames.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
@@ -29,7 +30,7 @@ float secondsOf(const std::string& text, const std::string& day) {
   const auto [stop, ec] = std::from_chars(first, last, value);
   if (trimmed.empty() || ec != std::errc() || stop != last || !std::isfinite(value))
     throw std::invalid_argument(
-        fmt::format("DurationTime \"{}\" of day {} is not a number", SqlNames::printable(text), SqlNames::printable(day)));
+        fmt::format("DurationTime \"{}\" of day {} is not a number", engine::printable(text), engine::printable(day)));
   return value;
 }
 

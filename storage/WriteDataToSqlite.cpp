@@ -1,4 +1,5 @@
 #include "storage/WriteDataToSqlite.h"
+#include "engine/PrintableText.h"
 
 #include <fmt/format.h>
 
@@ -74,7 +75,7 @@ bool WriteDataToSqlite::Acceptable(const std::string& address) {
   if (ServerAddress::isBareHost(address)) return true;
   engine::Log::warning(fmt::format(
       "Server address \"{}\" refused: only a bare IPv4 address or host name is taken; the address in use stays",
-      SqlNames::printable(address)));
+      engine::printable(address)));
   return false;
 }
 

@@ -1,7 +1,7 @@
 #include "timesync/FrameSyncTimeClient.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -164,8 +164,7 @@ void FrameSyncTimeClient::SetSyncRequest() {
 
 void FrameSyncTimeClient::Worker() {
   // Below normal priority: the exchanges may wait, the frame loop may not.
-  sched_param none{};
-  pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
   while (threadRunning) {
     {
       std::unique_lock lock(signalMutex_);
@@ -240,7 +239,7 @@ void FrameSyncTimeClient::FullSync(const UdpPeer& server) {
       Leave(Outcome::Failed);
       return;
     }
-    const Ticks t1 = DateTicks::utcNow();
+    const Ticks t1 = exchange.receivedAt();
     const std::int64_t roundTrip = DateTicks::wholeMilliseconds(t1 - t0);
     RecordRoundTrip(roundTrip);
 
@@ -280,7 +279,7 @@ void FrameSyncTimeClient::QuickAdjust(const UdpPeer& server) {
     const Ticks t0 = DateTicks::utcNow();
     if (!exchange.open() || !exchange.send(server, request)) return;
     if (exchange.receive(server, kQuickAdjustTimeoutMs, &canceller_) != UdpExchange::Outcome::Reply) return;
-    const Ticks t1 = DateTicks::utcNow();
+    const Ticks t1 = exchange.receivedAt();
     const std::int64_t roundTrip = DateTicks::wholeMilliseconds(t1 - t0);
     RecordRoundTrip(roundTrip);
     const auto& reply = exchange.reply();

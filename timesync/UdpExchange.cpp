@@ -77,6 +77,9 @@ UdpExchange::UdpExchange(bool broadcast) {
   sockaddr_in any{};
   any.sin_family = AF_INET;
   any.sin_addr.s_addr = htonl(INADDR_ANY);
+  // The kernel stamps each datagram's arrival, so a reply's time does not depend on when this
+  // thread got to read it.
+  setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   if (bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
     error_ = std::strerror(errno);
     close(fd_);
@@ -120,8 +123,7 @@ UdpExchange::Outcome UdpExchange::receive(const UdpPeer& from, int timeoutMs, co
     if (fds[1].revents != 0) return Outcome::Cancelled;
     if ((fds[0].revents & POLLIN) == 0) continue;
     sockaddr_in sender{};
-    socklen_t length = sizeof sender;
-    const auto n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+    const auto n = readDatagram(buffer, sizeof buffer, 0, sender);
     if (n < 0) {
       // An ICMP "port unreachable" from an earlier send surfaces here; the server may still answer.
       if (errno == EINTR || errno == ECONNREFUSED || errno == EAGAIN) continue;
@@ -142,8 +144,7 @@ bool UdpExchange::tryReceive(const UdpPeer& from, bool anyAddress) {
   std::uint8_t buffer[2048];
   while (true) {
     sockaddr_in sender{};
-    socklen_t length = sizeof sender;
-    const auto n = recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &length);
+    const auto n = readDatagram(buffer, sizeof buffer, MSG_DONTWAIT, sender);
     if (n < 0) {
       if (errno == EINTR || errno == ECONNREFUSED) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) error_ = std::strerror(errno);
@@ -162,4 +163,27 @@ void UdpExchange::setBufferSizes(int bytes) {
   if (fd_ < 0) return;
   setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+ssize_t UdpExchange::readDatagram(std::uint8_t* buffer, std::size_t size, int flags, sockaddr_in& sender) {
+  iovec io{buffer, size};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+  msghdr message{};
+  message.msg_name = &sender;
+  message.msg_namelen = sizeof sender;
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  const auto n = recvmsg(fd_, &message, flags);
+  if (n < 0) return n;
+  receivedAt_ = DateTicks::utcNow();
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+      timespec at{};
+      std::memcpy(&at, CMSG_DATA(c), sizeof at);
+      receivedAt_ = DateTicks::kUnixEpoch + static_cast<DateTicks::Ticks>(at.tv_sec) * DateTicks::kTicksPerSecond + at.tv_nsec / 100;
+    }
+  }
+  return n;
 }

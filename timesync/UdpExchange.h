@@ -5,6 +5,7 @@
 // stray or forged sender cannot set the headset's idea of the time. A quit can cut the wait short
 // through the exchange's `Cancel`, which any thread may call.
 #include <netinet/in.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "timesync/DateTicks.h"
 
 struct UdpPeer {
   sockaddr_in address{};
@@ -60,10 +63,15 @@ class UdpExchange {
 
   const std::vector<std::uint8_t>& reply() const { return reply_; }
   const UdpPeer& sender() const { return sender_; }
+  // When the reply arrived, on the UTC clock (the kernel's stamp where it gives one).
+  DateTicks::Ticks receivedAt() const { return receivedAt_; }
   const std::string& error() const { return error_; }
 
  private:
+  ssize_t readDatagram(std::uint8_t* buffer, std::size_t size, int flags, sockaddr_in& sender);
+
   int fd_ = -1;
+  DateTicks::Ticks receivedAt_ = 0;
   std::vector<std::uint8_t> reply_;
   UdpPeer sender_;
   std::string error_;

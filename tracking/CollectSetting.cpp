@@ -1,4 +1,5 @@
 #include "tracking/CollectSetting.h"
+#include "engine/PrintableText.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +8,6 @@
 #include "platform/HXR_EnterpriseCamera.h"
 #include "platform/HXR_EnterpriseDevice.h"
 #include "storage/FTPManager.h"
-#include "storage/SqlNames.h"
 #include "tracking/PathSegment.h"
 #include "tracking/RecordRGBMP4.h"
 #include "tracking/ScenesManager.h"
@@ -23,7 +23,7 @@ void CollectSetting::describe(engine::OperationTable<CollectSetting>& ops) {
 std::string CollectSetting::SafeSerial(const std::string& raw) {
   if (PathSegment::IsPlain(raw)) return raw;
   engine::Log::warning(fmt::format("[CollectSetting] Serial number \"{}\" is not a plain folder name; \"{}\" stands for it",
-                                   SqlNames::printable(raw), kUnknownSerial));
+                                   engine::printable(raw), kUnknownSerial));
   return kUnknownSerial;
 }
 

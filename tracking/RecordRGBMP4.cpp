@@ -1,4 +1,5 @@
 #include "tracking/RecordRGBMP4.h"
+#include "engine/PrintableText.h"
 
 #include <time.h>
 
@@ -19,8 +20,7 @@
 #include "platform/RequestExternalPlugin.h"
 #include "platform/RuntimePermissions.h"
 #include "storage/FTPManager.h"
-#include "storage/HalfEvenRounding.h"
-#include "storage/SqlNames.h"
+#include "engine/HalfEvenRounding.h"
 #include "storage/TxtFileManager.h"
 #include "storage/WriteDataToSqlite.h"
 #include "tracking/CollectSetting.h"
@@ -130,7 +130,7 @@ void RecordRGBMP4::ReadTaskId() {
   // elsewhere on the storage.
   if (!line.empty() && !PathSegment::IsPlain(line))
     engine::Log::warning(fmt::format("[RecordRGBMP4] Task id \"{}\" in TaskConfig.txt is not a plain folder name; recording under \"{}\"",
-                                     SqlNames::printable(line), kOtherTask));
+                                     engine::printable(line), kOtherTask));
   if (PathSegment::IsPlain(line)) {
     taskId = line;
     return;

@@ -17,7 +17,7 @@
 #include "engine/Scene.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
-#include "storage/InsertionOrderedMap.h"
+#include "engine/InsertionOrderedMap.h"
 #include "tracking/TrackerMappingItem.h"
 #include "tracking/TrackingData.h"
 

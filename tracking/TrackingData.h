@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/Operations.h"
-#include "storage/InsertionOrderedMap.h"
+#include "engine/InsertionOrderedMap.h"
 #include "tracking/MotionInfo.h"
 #include "tracking/TrackerState.h"
 #include "tracking/TrackingFrameCache.h"

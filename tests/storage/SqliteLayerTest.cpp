@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/ISqliteBase.h"
+#include "engine/PrintableText.h"
 #include "storage/SqlNames.h"
 #include "storage/SqliteException.h"
 #include "storage/SqliteHelper.h"
@@ -115,7 +116,7 @@ TEST_F(SqliteLayerTest, HostileValuesAreStoredAndMatchedAsPlainText) {
     db->InsertValues<Table_Config>("DataBase", {values[i], values[i], std::to_string(i)});
   EXPECT_EQ(db->GetCount<Table_Config>("DataBase"), static_cast<int>(values.size()));
   for (std::size_t i = 0; i < values.size(); ++i) {
-    SCOPED_TRACE(SqlNames::printable(values[i]));
+    SCOPED_TRACE(engine::printable(values[i]));
     EXPECT_THAT(db->TabToList<Table_Config>("DataBase", values[i]), ElementsAre(values[i], values[i], std::to_string(i)));
     const SqlRowMap found = db->ConditionQuery<Table_Config>("DataBase", {"FTP"}, {"="}, {values[i]});
     ASSERT_EQ(found.size(), 1u);

@@ -5,7 +5,7 @@
 
 #include "engine/panels/Button.h"
 #include "engine/panels/Text.h"
-#include "storage/HalfEvenRounding.h"
+#include "engine/HalfEvenRounding.h"
 #include "storage/Sqlite_C.h"
 #include "storage/StatNumber.h"
 #include "storage/StatisticsNumber.h"
