@@ -30,6 +30,9 @@ void Component::stopRoutine(RoutineHandle handle) { Engine::current().stopRoutin
 void Component::stopAllRoutines() { Engine::current().stopRoutinesOf(*this); }
 
 void Component::invoke(std::string_view operation, double delay) { Engine::current().invoke(*this, operation, delay); }
+void Component::invokeRepeating(std::string_view operation, double delay, double repeatRate) {
+  Engine::current().invokeRepeating(*this, operation, delay, repeatRate);
+}
 void Component::cancelInvoke(std::string_view operation) { Engine::current().cancelInvoke(*this, operation); }
 void Component::cancelAllInvokes() { Engine::current().cancelInvokesOf(*this); }
 bool Component::isInvoking(std::string_view operation) const { return Engine::current().isInvoking(*this, operation); }

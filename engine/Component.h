@@ -55,6 +55,9 @@ class Component : public Object {
   // Calls an operation of this component that it offers to scene controls, by name, after `delay`
   // seconds of game time (0: in the routine phase of the next frame).
   void invoke(std::string_view operation, double delay);
+  // The same, then again every `repeatRate` seconds of game time until cancelled (a rate of 0 or
+  // less: once).
+  void invokeRepeating(std::string_view operation, double delay, double repeatRate);
   void cancelInvoke(std::string_view operation);
   void cancelAllInvokes();
   bool isInvoking(std::string_view operation) const;

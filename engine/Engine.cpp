@@ -224,7 +224,13 @@ void Engine::runRoutines() {
 
 void Engine::invoke(Component& owner, std::string_view operation, double delay) {
   delayedCalls_.push_back({Ref<Component>(&owner), std::string(operation), time_.gameTime + std::max(0.0, delay),
-                           time_.frameCount});
+                           time_.frameCount, 0.0});
+}
+
+void Engine::invokeRepeating(Component& owner, std::string_view operation, double delay, double repeatRate) {
+  // A period of 0 would fire every frame forever at one due time; such a schedule runs once.
+  delayedCalls_.push_back({Ref<Component>(&owner), std::string(operation), time_.gameTime + std::max(0.0, delay),
+                           time_.frameCount, std::max(0.0, repeatRate)});
 }
 
 void Engine::cancelInvoke(const Component& owner, std::string_view operation) {
@@ -256,6 +262,11 @@ void Engine::runDelayedCalls() {
     }
   }
   std::erase_if(delayedCalls_, [](const DelayedCall& c) { return !c.owner; });
+  // A repeating call keeps its cycle: the next one is due a period after this one was due, not
+  // after the frame that ran it. It is scheduled before it runs, so it can cancel itself.
+  for (const auto& call : due)
+    if (call.repeat > 0)
+      delayedCalls_.push_back({call.owner, call.operation, call.due + call.repeat, time_.frameCount, call.repeat});
   std::stable_sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) { return a.due < b.due; });
   for (auto& call : due) {
     Component* c = call.owner.get();

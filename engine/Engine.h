@@ -68,6 +68,7 @@ class Engine {
   void stopRoutinesOf(const Component& owner);
   bool routineRunning(RoutineHandle handle) const;
   void invoke(Component& owner, std::string_view operation, double delay);
+  void invokeRepeating(Component& owner, std::string_view operation, double delay, double repeatRate);
   void cancelInvoke(const Component& owner, std::string_view operation);
   void cancelInvokesOf(const Component& owner);
   bool isInvoking(const Component& owner, std::string_view operation) const;
@@ -86,6 +87,7 @@ class Engine {
     std::string operation;
     double due;
     std::int64_t scheduledFrame;
+    double repeat;  // seconds between calls; 0: once
   };
 
   void advanceTime(double unscaledDelta);

@@ -18,6 +18,18 @@ class PanelRect : public Component {
  public:
   Vector2 size{100, 100};
   Vector2 pivot{0.5f, 0.5f};
+  // Where the element hangs in its parent's rectangle (fractions of the parent's size, (0, 0) its
+  // lower left), kept for panels placed by anchor; the anchored position, the pivot's offset from
+  // there, is the object's local x and y.
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  Vector2 anchoredPosition() const {
+    const Vector3 p = transform().localPosition();
+    return {p.x, p.y};
+  }
+  void setAnchoredPosition(const Vector2& position) {
+    transform().setLocalPosition({position.x, position.y, transform().localPosition().z});
+  }
 
   // The element's placement in the world, as one rectangle frame.
   struct Frame {

@@ -5,15 +5,14 @@
 
 #include "engine/Scene.h"
 #include "engine/physics/Mesh.h"
-#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 
 namespace engine {
 
-class MeshRenderer : public Component {
+class MeshRenderer : public Renderer {
   ENGINE_COMPONENT(MeshRenderer)
  public:
   std::shared_ptr<const Mesh> mesh;
-  std::shared_ptr<Material> sharedMaterial;
 };
 
 }  // namespace engine
