@@ -33,7 +33,7 @@ namespace {
 
 std::atomic<long> counted{0};
 thread_local bool counting = false;
-// `--trace`: the call stack of every counted allocation of one frame goes to standard error (as
+// `--trace`: the call stack of every counted allocation goes to standard error (as
 // BINARY(+OFFSET); `addr2line -f -C -e BINARY OFFSET` names a frame).
 bool tracing = false;
 
@@ -111,7 +111,6 @@ class Receiver {
 double perFrame(engine::Engine& eng, int frames) {
   using Clock = std::chrono::steady_clock;
   eng.stepFrames(120, 1.0 / 60.0);  // warm-up
-  if (tracing) frames = 1;
   counted = 0;
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {

@@ -306,14 +306,17 @@ std::vector<Tween> Tweens::active() {
 
 void Tweens::update(double delta, double unscaledDelta) {
   const std::int64_t frame = Time::frameCount();
-  // Callbacks may start or kill tweens: run over a copy; tweens started now wait for the next frame.
-  const auto list = running();
+  // Callbacks may start or kill tweens: run over a copy (kept between frames, so that it allocates
+  // nothing once it has held the most tweens); tweens started now wait for the next frame.
+  static std::vector<Running> list;
+  list.assign(running().begin(), running().end());
   for (const auto& r : list) {
     if (r.createdFrame >= frame) continue;
     Tween::State& s = *r.state;
     if (s.finished) continue;
     advanceTo(s, s.elapsed + (s.unscaled ? unscaledDelta : delta));
   }
+  list.clear();
   std::erase_if(running(), [](const Running& r) {
     if (!r.state->finished && !targetGone(*r.state)) return false;
     release(*r.state);

@@ -88,10 +88,16 @@ void ErrorDisplay::onFrame() {
 }
 
 void ErrorDisplay::onGui() {
-  drawn_.clear();
+  // The labels are kept between frames and their texts assigned in place, so that drawing the
+  // same lines again allocates nothing.
+  drawn_.resize(lines_.size());
   float y = 0;
+  std::size_t i = 0;
   for (const auto& line : lines_) {
-    drawn_.push_back({line, engine::Color{1, 0, 0, 1}, y});
+    Label& label = drawn_[i++];
+    label.text.assign(line);
+    label.color = engine::Color{1, 0, 0, 1};
+    label.y = y;
     y += kLineHeight;
   }
 }
