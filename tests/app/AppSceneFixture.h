@@ -43,10 +43,7 @@ class AppSceneFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (engine_) {
-      engine_->shutdown();
-      engine_.reset();
-    }
+    quit();
     engine::Log::removeListener(listener_);
     engine::Log::reset();
     Robot::TrackingData::ResetSharedState();
@@ -70,7 +67,12 @@ class AppSceneFixture : public ::testing::Test {
     frames(1);
   }
 
-  void frames(int n) { engine_->stepFrames(n, kFrame); }
+  void frames(int n) { engine_->stepFrames(n, frameDelta); }
+  void quit() {
+    if (!engine_) return;
+    engine_->shutdown();
+    engine_.reset();
+  }
   engine::Scene& scene() { return engine_->scene(); }
 
   std::string console(const std::string& line) {
@@ -83,6 +85,10 @@ class AppSceneFixture : public ::testing::Test {
     std::lock_guard lock(logMutex_);
     return log_;
   }
+  bool logged(const std::string& part) {
+    const auto all = logged();
+    return std::any_of(all.begin(), all.end(), [&](const engine::LogMessage& m) { return m.text.find(part) != std::string::npos; });
+  }
   int countLogged(const std::string& part, engine::LogType type) {
     const auto all = logged();
     return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const engine::LogMessage& m) {
@@ -91,6 +97,8 @@ class AppSceneFixture : public ::testing::Test {
   }
 
   TempDir dir;
+  // The length of a stepped frame; a fixture may choose another (1/64 s is exact in binary).
+  double frameDelta = kFrame;
   std::unique_ptr<engine::Engine> engine_;
   OperatorConsole* console_ = nullptr;
 
