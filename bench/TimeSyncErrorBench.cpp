@@ -64,13 +64,14 @@ Result measure(int fps, double seconds, const std::function<void(Client&)>& setU
   setUp(client);
   if constexpr (requires { client.serverPort; }) client.serverPort = server.port();
   Result result;
-  // Converged: the estimate within 0.2 ms of the server's clock for a second of frames.
+  // Converged: the estimate within 1 ms of the server's clock for a second of frames (the text
+  // clients round their additions to whole milliseconds, so they never come closer than that).
   int goodFrames = 0;
-  const auto warmUpEnd = Clock::now() + std::chrono::seconds(180);
+  const auto warmUpEnd = Clock::now() + std::chrono::seconds(120);
   while (Clock::now() < warmUpEnd && goodFrames < fps) {
     runFrames(eng, fps, 0.25, [&] {
       const double error = std::abs(static_cast<double>(client.GetServerTime() - server.nowTicks())) / 1e4;
-      goodFrames = error < 0.2 ? goodFrames + 1 : 0;
+      goodFrames = error < 1.0 ? goodFrames + 1 : 0;
     });
   }
   result.converged = goodFrames >= fps;
