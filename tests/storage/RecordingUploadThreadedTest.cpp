@@ -580,7 +580,9 @@ TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) 
 }
 
 TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
-  Peer peer = Peer::real({.maxRateBytesPerSecond = 4 * 1024 * 1024});
+  // The server's throttle lets the first second's worth through at once; at 1 MiB/s the 4 MiB
+  // video still has seconds to go when the second press comes, however fast the machine.
+  Peer peer = Peer::real({.maxRateBytesPerSecond = 1024 * 1024});
   useServer(peer);
   const Recording r = record("2026-03-03-10-00-00", allByteValues(70000), randomBytes(4 * 1024 * 1024, 31),
                              randomBytes(20000, 32));

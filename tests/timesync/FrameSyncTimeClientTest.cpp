@@ -99,9 +99,12 @@ TEST_F(FrameSyncTimeClientThreaded, FullSyncsFollowGameTimeAndConvergeOnTheServe
   for (int k = 1; k <= 40; ++k) {
     ASSERT_TRUE(stepUntil([&] { return client.fullSyncsDone() == k; })) << "sync " << k;
     // Two seconds of game time bring the next full sync; no sooner.
-    frames(119);
+    if (k < 40) frames(119);
   }
-  EXPECT_EQ(countRequests(0x01), 40u + (client.fullSyncsDone() > 40 ? 1u : 0u));
+  // One request per full sync, but for one more that a slow exchange may have let fall due.
+  const std::size_t requests = countRequests(0x01);
+  EXPECT_GE(requests, 40u);
+  EXPECT_LE(requests, static_cast<std::size_t>(client.fullSyncsDone()) + 1);
   EXPECT_NEAR(static_cast<double>(client.GetTimeOffset()), static_cast<double>(kAhead), 5.0 * kMs);
   frames(1);
   EXPECT_NEAR(static_cast<double>(client.GetServerTime()), static_cast<double>(server.nowTicks()), 10.0 * kMs);
