@@ -88,7 +88,9 @@ Split split(const std::string& record) {
       s.pieces.push_back({Piece::Text, std::string_view(r).substr(textStart, i - textStart)});
       const bool integral = token.find_first_of(".E") == std::string::npos;
       if (key == "predictTime") {
-        s.pieces.push_back({Piece::Double, {}, 0, std::strtod(token.c_str(), nullptr), 0, 15, integral});
+        // General text drops trailing zeros, so a ".0" at the end is the encoder's own suffix.
+        const bool pointZero = token.size() > 2 && token.compare(token.size() - 2, 2, ".0") == 0;
+        s.pieces.push_back({Piece::Double, {}, 0, std::strtod(token.c_str(), nullptr), 0, 15, pointZero});
       } else if (!inString && integral &&
                  (key == "frameSeq" || key == "isActive" || key == "count" || key == "Input" || key == "timeStampNs")) {
         s.pieces.push_back({Piece::Integer, {}, 0, 0, std::strtoll(token.c_str(), nullptr, 10)});
@@ -249,7 +251,16 @@ double nanosecondsPerRecord(int count, F&& write) {
 void roundRatios(int rounds) {
   std::printf("\nencoder over the strict to_chars floor, per round (%d rounds):\n", rounds);
   for (RecordKind kind : {RecordKind::Base, RecordKind::Motion10, RecordKind::BodyHands}) {
-    const Split s = split(encoded(kind));
+    const std::string record = encoded(kind);
+    const Split s = split(record);
+    std::string check;
+    floorEncode(s, check);
+    if (check != record) {
+      std::size_t at = 0;
+      while (at < std::min(check.size(), record.size()) && check[at] == record[at]) ++at;
+      std::printf("  %s: the floor's text differs from the record at byte %zu: ...%s / ...%s\n",
+                  bench_support::kindName(kind), at, record.substr(at, 24).c_str(), check.substr(at, 24).c_str());
+    }
     scene().prepare(kind);
     std::string encoder;
     std::string floor;
