@@ -2,12 +2,19 @@
 //   WriteJsonDirect        the record encoder itself;
 //   NlohmannOrderedJson    the same record built as an nlohmann::ordered_json tree and dumped, its
 //                          pose texts formatted from the floats;
-//   ToCharsFloor           the floor: the same numbers formatted with std::to_chars (shortest) and
-//                          the text between them copied, with nothing else to decide.
-// Goals: the worst record within 1.5x of its floor and at least 5x faster than the nlohmann build.
+//   ToCharsFloor           the floor: the same numbers formatted with std::to_chars, each with the
+//                          number of significant digits the encoder wrote for it (7 for a float,
+//                          15 for a double, 7 or 9 for a pose component), and the text between them
+//                          copied, with nothing else to decide; so both write the same bytes.
+// After the benchmarks, rounds of the encoder and the floor back to back on the same record give
+// the encoder's time over the floor's per round (so a busy machine slows both sides of one ratio).
+// Goals: the worst record at most 1.0x of its floor and at least 5x faster than the nlohmann build.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -43,7 +50,18 @@ struct Piece {
   float f = 0;
   double d = 0;
   long long i = 0;
+  int precision = 0;         // Float, Double: significant digits, as the encoder chose them
+  bool pointZero = false;    // Double: the encoder appended ".0" to an integral text
 };
+
+// The digits the encoder gives a pose component: 7 when that text reads back as the same float,
+// else 9 (the round-trip rule); every other float gets 7.
+int poseComponentPrecision(float value) {
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::general, 7).ptr;
+  *end = '\0';
+  return std::strtof(buf, nullptr) == value ? 7 : 9;
+}
 
 struct Split {
   std::string record;
@@ -69,12 +87,15 @@ Split split(const std::string& record) {
       s.pieces.push_back({Piece::Text, std::string_view(r).substr(textStart, i - textStart)});
       const bool integral = token.find_first_of(".E") == std::string::npos;
       if (key == "predictTime") {
-        s.pieces.push_back({Piece::Double, {}, 0, std::strtod(token.c_str(), nullptr)});
+        // General text drops trailing zeros, so a ".0" at the end is the encoder's own suffix.
+        const bool pointZero = token.size() > 2 && token.compare(token.size() - 2, 2, ".0") == 0;
+        s.pieces.push_back({Piece::Double, {}, 0, std::strtod(token.c_str(), nullptr), 0, 15, pointZero});
       } else if (!inString && integral &&
                  (key == "frameSeq" || key == "isActive" || key == "count" || key == "Input" || key == "timeStampNs")) {
         s.pieces.push_back({Piece::Integer, {}, 0, 0, std::strtoll(token.c_str(), nullptr, 10)});
       } else {
-        s.pieces.push_back({Piece::Float, {}, std::strtof(token.c_str(), nullptr)});
+        const float f = std::strtof(token.c_str(), nullptr);
+        s.pieces.push_back({Piece::Float, {}, f, 0, 0, poseString ? poseComponentPrecision(f) : 7});
       }
       textStart = end;
       i = end;
@@ -98,8 +119,13 @@ void floorEncode(const Split& s, std::string& out) {
   for (const Piece& p : s.pieces) {
     switch (p.kind) {
       case Piece::Text: out.append(p.text); break;
-      case Piece::Float: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.f).ptr); break;
-      case Piece::Double: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.d).ptr); break;
+      case Piece::Float:
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, p.f, std::chars_format::general, p.precision).ptr);
+        break;
+      case Piece::Double:
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, p.d, std::chars_format::general, p.precision).ptr);
+        if (p.pointZero) out.append(".0");
+        break;
       case Piece::Integer: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.i).ptr); break;
     }
   }
@@ -210,10 +236,82 @@ void kinds(benchmark::internal::Benchmark* b) {
   for (RecordKind k : {RecordKind::Base, RecordKind::Motion10, RecordKind::BodyHands}) b->Arg(static_cast<int>(k));
 }
 
+// ---- per-round ratios: in each round the encoder and the floor write the same record `count`
+// times each, in alternating order, and the round's ratio is the encoder's time over the floor's.
+
+template <typename F>
+double nanosecondsPerRecord(int count, F&& write) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < count; ++n) write();
+  const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+  return took.count() / count;
+}
+
+void roundRatios(int rounds) {
+  std::printf("\nencoder over the strict to_chars floor, per round (%d rounds):\n", rounds);
+  for (RecordKind kind : {RecordKind::Base, RecordKind::Motion10, RecordKind::BodyHands}) {
+    const std::string record = encoded(kind);
+    const Split s = split(record);
+    std::string check;
+    floorEncode(s, check);
+    if (check != record) {
+      std::size_t at = 0;
+      while (at < std::min(check.size(), record.size()) && check[at] == record[at]) ++at;
+      std::printf("  %s: the floor's text differs from the record at byte %zu: ...%s / ...%s\n",
+                  bench_support::kindName(kind), at, record.substr(at, 24).c_str(), check.substr(at, 24).c_str());
+    }
+    scene().prepare(kind);
+    std::string encoder;
+    std::string floor;
+    encoder.reserve(65536);
+    floor.reserve(65536);
+    std::int32_t seq = 0;
+    auto writeEncoder = [&] {
+      encoder.clear();
+      scene().sampler->WriteJsonDirect(encoder, seq++);
+      benchmark::DoNotOptimize(encoder.data());
+    };
+    auto writeFloor = [&] {
+      floor.clear();
+      floorEncode(s, floor);
+      benchmark::DoNotOptimize(floor.data());
+    };
+    const int count = kind == RecordKind::Base ? 20000 : 2000;
+    nanosecondsPerRecord(count, writeEncoder);  // warm both paths before the first round
+    nanosecondsPerRecord(count, writeFloor);
+    std::vector<double> ratios;
+    for (int r = 0; r < rounds; ++r) {
+      double enc = 0;
+      double flo = 0;
+      if (r % 2 == 0) {
+        enc = nanosecondsPerRecord(count, writeEncoder);
+        flo = nanosecondsPerRecord(count, writeFloor);
+      } else {
+        flo = nanosecondsPerRecord(count, writeFloor);
+        enc = nanosecondsPerRecord(count, writeEncoder);
+      }
+      ratios.push_back(enc / flo);
+    }
+    std::printf("  %-44s encoder %zu bytes, floor %zu bytes; ratios", bench_support::kindName(kind),
+                encoder.size(), floor.size());
+    for (double q : ratios) std::printf(" %.2f", q);
+    std::vector<double> sorted = ratios;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("; median %.2fx, worst %.2fx\n", sorted[sorted.size() / 2], sorted.back());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_WriteJsonDirect)->Apply(kinds);
 BENCHMARK(BM_NlohmannOrderedJson)->Apply(kinds);
 BENCHMARK(BM_ToCharsFloor)->Apply(kinds);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  roundRatios(9);
+  return 0;
+}
