@@ -1,6 +1,7 @@
 #pragma once
-// The upload component on a scene of its own, with its three progress panels, hooks that the test
-// sets instead of the collection session, and recordings made as files on the storage root.
+// The upload component with its three progress panels, built by the application's own assembly on a
+// scene of its own, hooks that the test sets instead of the collection session, and recordings made
+// as files on the storage root.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,11 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "app/AppOptions.h"
+#include "app/SceneParts.h"
 #include "engine/Paths.h"
 #include "engine/panels/Slider.h"
 #include "engine/panels/Text.h"
 #include "storage/FTPManager.h"
 #include "storage/UpLoadFiles.h"
+#include "storage/UploadHooks.h"
 #include "tests/storage/StorageFixture.h"
 
 namespace storage_testing {
@@ -58,21 +62,18 @@ class RecordingUploadFixture : public StorageFixture {
     StorageFixture::TearDown();
   }
 
+  // The upload's part of the application's scene (its control and three progress panels as the app
+  // makes them), with the test's hooks in place of the collection session's.
   void buildScene() {
-    engine::SceneObject& upload = scene().create("Upload");
-    manager = &upload.addComponent<FTPManager>();
-    txt = panel(upload, "Uploading_txt");
-    mp4 = panel(upload, "Uploading_mp4");
-    wav = panel(upload, "Uploading_wav");
-    manager->Uploading_txt = txt.object;
-    manager->upload_txt_value = txt.value;
-    manager->upload_txt_slider = txt.slider;
-    manager->Uploading_mp4 = mp4.object;
-    manager->upload_mp4_value = mp4.value;
-    manager->upload_mp4_slider = mp4.slider;
-    manager->Uploading_wav = wav.object;
-    manager->upload_wav_value = wav.value;
-    manager->upload_wav_slider = wav.slider;
+    scene().create("Canvas");
+    SceneParts::buildUpload(scene(), AppOptions{});
+    // The task list beside it asks the collection server at start: no part of these tests.
+    scene().find("Canvas/Task")->setActive(false);
+    manager = scene().find("Canvas/Upload")->getComponent<FTPManager>();
+    txt = panel(manager->Uploading_txt.get(), manager->upload_txt_value.get(), manager->upload_txt_slider.get());
+    mp4 = panel(manager->Uploading_mp4.get(), manager->upload_mp4_value.get(), manager->upload_mp4_slider.get());
+    wav = panel(manager->Uploading_wav.get(), manager->upload_wav_value.get(), manager->upload_wav_slider.get());
+    manager->hooks = UploadHooks{};
     manager->hooks.isRecordingOpen = [this] { return recordingOpen; };
     manager->hooks.isVideoBeingWritten = [this] { return videoWriting; };
     manager->hooks.isAudioCaptured = [this] { return audioCaptured; };
@@ -83,15 +84,11 @@ class RecordingUploadFixture : public StorageFixture {
     };
   }
 
-  Panel panel(engine::SceneObject& parent, const char* name) {
-    engine::SceneObject& object = scene().create(name, &parent);
-    Panel p;
-    p.object = &object;
-    p.value = &scene().create("Value", &object).addComponent<engine::Text>();
-    p.slider = &scene().create("Slider", &object).addComponent<engine::Slider>();
-    p.slider->setRange(0.0f, 100.0f);
-    object.setActive(false);
-    return p;
+  static Panel panel(engine::SceneObject* object, engine::Text* value, engine::Slider* slider) {
+    EXPECT_NE(object, nullptr);
+    EXPECT_NE(value, nullptr);
+    EXPECT_NE(slider, nullptr);
+    return {object, value, slider};
   }
 
   // A recording's three files on the storage root and its names in the descriptor; no audio file

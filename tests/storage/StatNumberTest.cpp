@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/AppOptions.h"
+#include "app/SceneParts.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Text.h"
 #include "engine/HalfEvenRounding.h"
@@ -27,21 +29,14 @@ class StatNumberTest : public StorageFixture {
  protected:
   void SetUp() override {
     StorageFixture::SetUp();
-    db = &scene().create("Storage").addComponent<Sqlite_C>();
-    engine::SceneObject& panel = scene().create("Statistics");
-    search = &scene().create("Search", &panel).addComponent<engine::Button>();
-    content = &scene().create("Content", &scene().create("List", &panel));
-    engine::SceneObject& row = scene().create("Row", &panel);
-    row.setActive(false);
-    rowTemplate = &row.addComponent<StatisticsNumber>();
-    rowTemplate->TheData = &scene().create("Day", &row).addComponent<engine::Text>();
-    rowTemplate->AllNumber = &scene().create("Count", &row).addComponent<engine::Text>();
-    rowTemplate->AllTime = &scene().create("Total", &row).addComponent<engine::Text>();
-    rowTemplate->AverageTime = &scene().create("Average", &row).addComponent<engine::Text>();
-    stat = &panel.addComponent<StatNumber>();
-    stat->SearchBtn = search;
-    stat->StatParent = content;
-    stat->statisticsRowTemplate = rowTemplate;
+    // The statistics panel and the database from the app's own storage assembly.
+    scene().create("Canvas");
+    SceneParts::buildStorage(scene(), AppOptions{});
+    db = scene().find("Canvas/Storage")->getComponent<Sqlite_C>();
+    stat = scene().find("Canvas/Statistics")->getComponent<StatNumber>();
+    search = stat->SearchBtn.get();
+    content = stat->StatParent.get();
+    rowTemplate = stat->statisticsRowTemplate.get();
     frames(1);
   }
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppOptions.h"
+#include "app/SceneParts.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Image.h"
 #include "engine/panels/InputField.h"
@@ -105,28 +107,18 @@ class TaskListThreaded : public StorageFixture {
     requests = 0;
   }
 
-  // The task panel as the app builds it; the first fetch goes to `url` before the first frame.
+  // The task panel (with the upload part it belongs to) built by the app's own assembly; the first
+  // fetch goes to `url` at the first frame.
   void build(const std::string& url) {
-    manager = &scene().create("Upload").addComponent<FTPManager>();
-    engine::SceneObject& panel = scene().create("Task");
-    label = &scene().create("httpCallback", &panel).addComponent<engine::Text>();
-    refresh = &scene().create("GetTask", &panel).addComponent<engine::Button>();
-    engine::SceneObject& list = scene().create("List", &panel);
-    content = &scene().create("Content", &list);
-    list.addComponent<engine::ScrollView>().setContent(content);
-    engine::SceneObject& row = scene().create("Row", &panel);
-    row.setActive(false);
-    row.addComponent<engine::Button>();
-    row.addComponent<engine::Image>();
-    auto& rowComponent = row.addComponent<SetClickValue>();
-    rowComponent.text_id = &scene().create("Id", &row).addComponent<engine::Text>();
-    rowComponent.text_name = &scene().create("Name", &row).addComponent<engine::Text>();
-    tasks = &panel.addComponent<ReadCollectJson>();
-    tasks->TaskParent = content;
-    tasks->TaskTemplate = &rowComponent;
-    request = &panel.addComponent<GetHTTPData>();
-    request->httpCallback = label;
-    request->GetTaskBtn = refresh;
+    if (!scene().find("Canvas")) scene().create("Canvas");
+    SceneParts::buildUpload(scene(), AppOptions{});
+    manager = scene().find("Canvas/Upload")->getComponent<FTPManager>();
+    engine::SceneObject& panel = *scene().find("Canvas/Task");
+    label = panel.transform().find("httpCallback")->object().getComponent<engine::Text>();
+    refresh = panel.transform().find("GetTask")->object().getComponent<engine::Button>();
+    content = &panel.transform().find("List/Content")->object();
+    tasks = panel.getComponent<ReadCollectJson>();
+    request = panel.getComponent<GetHTTPData>();
     request->url = url;
   }
   std::string url() const { return server.base() + "/api/upload-tasks?cur_page=1&page_size=20"; }
@@ -176,7 +168,7 @@ class TaskListThreaded : public StorageFixture {
     return ids;
   }
   engine::Button& rowButton(int index) {
-    return *scene().find("Task/List/Content/Row" + std::to_string(index))->getComponent<engine::Button>();
+    return *scene().find("Canvas/Task/List/Content/Row" + std::to_string(index))->getComponent<engine::Button>();
   }
 
   LoopbackHttpServer server;
@@ -208,7 +200,7 @@ TEST_F(TaskListThreaded, ATaskFromTheFirstFetchBecomesTheFolderAndItsRowChoosesI
   EXPECT_EQ(rows()[0].colour, kWhite) << "no row is green until it is clicked";
   EXPECT_EQ(label->text(), body);
   EXPECT_TRUE(loggedContains("请求成功，返回数据: " + body, engine::LogType::Info));
-  EXPECT_FALSE(scene().find("Task/Row")->activeSelf()) << "the template stays as it was";
+  EXPECT_FALSE(scene().find("Canvas/Task/Row")->activeSelf()) << "the template stays as it was";
 
   ASSERT_TRUE(rowButton(0).press());
   EXPECT_EQ(rows()[0].colour, kGreen);
@@ -388,13 +380,9 @@ TEST_F(TaskListThreaded, AnAddressTypedIntoTheSettingsIsUsedFromTheNextPress) {
 
   answer({{200, listOf({{7, "walk"}})}});
   server.start();
-  scene().create("Storage").addComponent<Sqlite_C>();
-  engine::SceneObject& settings = scene().create("Settings");
-  auto& field = scene().create("ServerAddress", &settings).addComponent<engine::InputField>();
-  settings.setActive(false);
-  auto& facade = settings.addComponent<WriteDataToSqlite>();
-  facade.ftpip = &field;
-  settings.setActive(true);
+  scene().create("Canvas");
+  SceneParts::buildStorage(scene(), AppOptions{});
+  auto& field = *scene().find("Canvas/Settings/ServerAddress")->getComponent<engine::InputField>();
   build("");
   untilAnswered();  // the start's fetch goes to the default address
   const std::string before = manager->TaskFolder;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppOptions.h"
+#include "app/SceneParts.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
 #include "storage/GetHTTPData.h"
@@ -34,18 +36,17 @@ class WriteDataToSqliteTest : public StorageFixture {
     build();
   }
 
-  // The part of the app's scene the facade works with; built again after each restart.
+  // The parts of the app's scene the facade works with (storage, and the upload part with the task
+  // list), built by the app's own assembly; built again after each restart.
   void build() {
-    scene().create("Storage").addComponent<Sqlite_C>();
-    taskList = &scene().create("TaskList").addComponent<GetHTTPData>();
-    engine::SceneObject& panel = scene().create("Settings");
-    field = &scene().create("ServerAddress", &panel).addComponent<engine::InputField>();
-    setButton = &scene().create("Set", &panel).addComponent<engine::Button>();
-    panel.setActive(false);
-    facade = &panel.addComponent<WriteDataToSqlite>();
-    facade->ftpip = field;
-    facade->setftpbtn = setButton;
-    panel.setActive(true);
+    const AppOptions app;
+    scene().create("Canvas");
+    SceneParts::buildStorage(scene(), app);
+    SceneParts::buildUpload(scene(), app);
+    taskList = scene().find("Canvas/Task")->getComponent<GetHTTPData>();
+    facade = scene().find("Canvas/Settings")->getComponent<WriteDataToSqlite>();
+    field = facade->ftpip.get();
+    setButton = facade->setftpbtn.get();
   }
   void restartApp() {
     restart();

@@ -1,8 +1,8 @@
 #pragma once
 // The tracking scene with what a collection session needs beside it: the database and its facade,
-// the text-file helper, the recording descriptor, the UDP sender, the tick with the recording, and
-// the session panel as the application's scene wires it (collect button with its faces and guard,
-// clock, serial text). The wall clock the recording names are read from is pinned, the colour
+// the text-file helper and the recording descriptor (the app's storage part), the UDP sender, the
+// tick with the recording, and the session panel built by the app's session part (collect button
+// with its faces and guard, clock, serial text). The wall clock the recording names are read from is pinned, the colour
 // camera and the device service are stand-ins the test controls.
 //
 // Tests arrange files on the storage first, then call build().
@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/AppOptions.h"
+#include "app/SceneParts.h"
+#include "engine/Time.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Image.h"
 #include "engine/panels/Text.h"
@@ -82,32 +85,33 @@ class SessionFixture : public TrackingSceneFixture {
     RuntimePermissions::reset();
   }
 
+  // The storage part and the session part of the application's scene, with the tracking
+  // fixture's components and the sender and tick between them, as the app orders its parts.
   void build() {
-    engine::SceneObject& storage = scene().create("Storage");
-    storage.addComponent<Sqlite_C>();
-    storage.addComponent<TxtFileManager>();
-    scene().create("Settings").addComponent<WriteDataToSqlite>();
-    descriptor = &scene().create("Upload").addComponent<FTPManager>();
+    const AppOptions app;
+    scene().create("Canvas");
+    SceneParts::buildStorage(scene(), app);
+    descriptor = scene().find("Canvas/Upload")->getComponent<FTPManager>();
     sender = &scene().create("UDPJsonSender").addComponent<UDPJsonSender>();
     recorder = &scene().create("RecordRGBMP4").addComponent<RecordRGBMP4>();
 
-    engine::SceneObject& panel = scene().create("Collect");
-    engine::SceneObject& collectObject = scene().create("StartCollect", &panel);
-    collectButton = &collectObject.addComponent<engine::Button>();
-    startFace = &scene().create("ShowStartRecord", &collectObject);
-    startFace->addComponent<engine::Image>();
-    stopFace = &scene().create("ShowStopRecord", &collectObject);
-    stopFace->addComponent<engine::Image>();
-    stopFace->setActive(false);
-    collectObject.addComponent<RecordEvent>();
-    clock = &scene().create("TimeFrame", &panel).addComponent<engine::Text>();
-    serialText = &scene().create("SNShow", &panel).addComponent<engine::Text>();
-    session = &panel.addComponent<CollectSetting>();
-    session->StartCollect = collectButton;
-    session->ShowStartRecord = startFace;
-    session->ShowStopRecord = stopFace;
-    session->timeFrame = clock;
-    session->SNShow = serialText;
+    // The bootstrap the session part adds is no part of these tests: it goes before its first
+    // frame, and the frame timing it set is undone (the tests step frames longer than its cap).
+    const double largestDelta = engine::Time::largestDelta();
+    const double fixedStep = engine::Time::fixedStep();
+    const int targetFrameRate = engine::Time::targetFrameRate();
+    SceneParts::buildSession(scene(), app);
+    scene().destroyImmediate(*scene().find("ScenesManager"));
+    engine::Time::setLargestDelta(largestDelta);
+    engine::Time::setFixedStep(fixedStep);
+    engine::Time::setTargetFrameRate(targetFrameRate);
+
+    session = scene().find("Canvas/Collect")->getComponent<CollectSetting>();
+    collectButton = session->StartCollect.get();
+    startFace = session->ShowStartRecord.get();
+    stopFace = session->ShowStopRecord.get();
+    clock = session->timeFrame.get();
+    serialText = session->SNShow.get();
     // The first frame runs the first-frame calls: the task id is read, the button wired.
     frames(1);
   }
