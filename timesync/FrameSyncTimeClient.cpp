@@ -290,6 +290,9 @@ void FrameSyncTimeClient::QuickAdjust(const UdpPeer& server) {
       std::lock_guard lock(syncLock);
       timeOffset = smoothQuick(measured, timeOffset);
       lastFrameServerTime = DateTicks::utcNow() + timeOffset;
+      // Stamped with the rebase: the next frame would otherwise add again the time between the last
+      // frame and this moment, up to a whole frame ahead.
+      lastFrameLocalTime = MonotonicClock::seconds();
     }
     lastMeasuredOffset_ = measured;
     ++quickAdjustsDone_;

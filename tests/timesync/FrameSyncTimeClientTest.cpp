@@ -1,7 +1,9 @@
 // The binary time client against the test time server on loopback, with a server clock 5 s ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -146,6 +148,25 @@ TEST_F(FrameSyncTimeClientThreaded, TheEstimateFollowsTheRealClockWithoutDrift) 
   const auto real = std::chrono::duration_cast<std::chrono::nanoseconds>(realEnd - realStart).count() / 100;
   // Both estimates are stamped inside frames, a few microseconds off the real-time readings.
   EXPECT_NEAR(static_cast<double>(advanced), static_cast<double>(real), 1.0 * kMs);
+}
+
+TEST_F(FrameSyncTimeClientThreaded, AQuickAdjustRebasesWithoutCountingTheLastFrameTwice) {
+  // The server's clock is the machine's: a right estimate is the machine's own UTC time.
+  server.setOffsetTicks(0);
+  auto& client = addClient();
+  client.fullSyncInterval = 1e6f;
+  ASSERT_TRUE(stepUntil([&] { return synced == 1; }));
+  // Frames 50 ms apart, over a few quick adjusts: one that rebased the estimate without restamping
+  // its real time would put the next frame ahead by the time since the frame before it.
+  Ticks worst = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (client.quickAdjustsDone() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    frames(1);
+    worst = std::max(worst, std::abs(client.GetServerTime() - DateTicks::utcNow()));
+  }
+  ASSERT_GE(client.quickAdjustsDone(), 3);
+  EXPECT_LT(worst, 10 * kMs);
 }
 
 TEST_F(FrameSyncTimeClientThreaded, FailedFullSyncsReportAndKeepTheOffset) {
