@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Time.h"
 #include "tests/tracking/SessionFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/Utils.h"
@@ -305,19 +306,22 @@ TEST_F(TrackingRecordingTest, TheRowsLengthIsTheClockRoundedHalfToEven) {
   struct Case {
     int frames;  // of 1/64 s each, exact in binary
     const char* seconds;
+    // The clock counts game time: a scaled frame adds its scaled length.
+    double timeScale = 1.0;
   };
-  const Case cases[] = {{160, "2"}, {161, "3"}, {224, "4"}, {800, "12"}, {864, "14"}};
+  const Case cases[] = {{160, "2"}, {161, "3"}, {224, "4"}, {800, "12"}, {864, "14"}, {320, "2", 0.5}, {96, "3", 2.0}};
   int minute = 0;
   for (const Case& c : cases) {
     pinnedWall += std::chrono::minutes(1);
     ++minute;
+    engine::Time::setTimeScale(c.timeScale);
     session->StartRecord();
     frames(1, 1.0 / 64);  // the panel switch
     frames(c.frames, 1.0 / 64);
     session->StopRecord();
     recorder->StopRecord();
     const std::string id = serial + "-" + descriptor->TimeFolder;
-    EXPECT_EQ(row(id), (std::vector<std::string>{id, "20250307", c.seconds})) << c.frames << " frames";
+    EXPECT_EQ(row(id), (std::vector<std::string>{id, "20250307", c.seconds})) << c.frames << " frames at time scale " << c.timeScale;
   }
   EXPECT_EQ(rowCount(), minute);
 }
