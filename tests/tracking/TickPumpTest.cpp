@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/TrackingSceneFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "engine/Time.h"
@@ -16,19 +17,6 @@
 
 using namespace testing_support;
 using Robot::TrackingData;
-
-struct RecordRGBMP4TestAccess {
-  static void setFrameSeq(RecordRGBMP4& r, std::int32_t seq) { r._frameSeq = seq; }
-  static void emptyAccumulator(RecordRGBMP4& r) { r._sendAccum = 0.0f; }
-  static void openTrackingFile(RecordRGBMP4& r, const std::filesystem::path& file) {
-    r._writer.open(file, std::ios::out | std::ios::binary | std::ios::trunc);
-    r._recordTrackingData = true;
-  }
-  static void closeTrackingFile(RecordRGBMP4& r) {
-    r._recordTrackingData = false;
-    r._writer.close();
-  }
-};
 
 namespace {
 

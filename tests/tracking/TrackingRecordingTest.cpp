@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Time.h"
+#include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/SessionFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/Utils.h"
@@ -266,6 +267,44 @@ TEST_F(TrackingRecordingTest, AFailedStartDuringARecordingLeavesThatRecordingRun
   EXPECT_EQ(descriptor->TimeFolder, kTime);
   EXPECT_TRUE(session->isCollecting);
   EXPECT_EQ(lines(firstFile).size(), 1u + 7u);
+}
+
+TEST_F(TrackingRecordingTest, AFullStorageClosesTheRecordingWithOneErrorAndTheStreamGoesOn) {
+  build();
+  connect();
+  session->StartRecord();
+  frames(4);
+  const std::vector<std::string> before = lines(trackingFile());
+  ASSERT_EQ(before.size(), 1u + 4u);
+  const std::string file = descriptor->TrackerPointFilePath;
+
+  RecordRGBMP4TestAccess::fillStorage(*recorder);
+  frames(3);
+  EXPECT_FALSE(recorder->isRecordingTracking());
+  EXPECT_EQ(countLogged("[RecordRGBMP4] The tracking file " + file +
+                            " cannot be written (No space left on device): the recording is closed",
+                        engine::LogType::Error),
+            1);
+  EXPECT_EQ(countLogged("[RecordRGBMP4] Update 发送异常", engine::LogType::Error), 0) << "no error per tick";
+  // Closed as by the recorder's stop: the lines before stay, the row is added.
+  EXPECT_EQ(lines(trackingFile()), before);
+  EXPECT_EQ(row(serial + "-" + kTime).size(), 3u);
+
+  // The stream goes on: every tick, the failing one too, sent in order.
+  frames(10);
+  const auto datagrams = receiver.drain();
+  ASSERT_EQ(datagrams.size(), 4u + 3u + 10u);
+  for (std::size_t i = 0; i < datagrams.size(); ++i)
+    EXPECT_EQ(datagrams[i].rfind("{\"frameSeq\":" + std::to_string(recorder->frameSeq() - 17 + static_cast<int>(i)) + ",", 0), 0u);
+
+  // The recorder's own stop later finds nothing open; the next recording opens as usual.
+  recorder->StopRecord();
+  EXPECT_EQ(rowCount(), 1);
+  pinnedWall += std::chrono::minutes(1);
+  session->StartRecord();
+  frames(2);
+  EXPECT_TRUE(recorder->isRecordingTracking());
+  EXPECT_EQ(lines(trackingFile()).size(), 1u + 2u);
 }
 
 TEST_F(TrackingRecordingTest, TwoStartsWithinOneSecondContinueTheSameFile) {
