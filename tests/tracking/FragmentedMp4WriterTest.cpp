@@ -1,6 +1,7 @@
 // The fragmented MP4 file on its own: what it refuses to open, and how a storage that fills up
 // shows: every write from the failing one on throws with the system's reason, the finish throws,
-// nothing hangs or crashes on the way out, and the fragments written before still play.
+// nothing hangs or crashes on the way out, and the fragments written before still play. (The
+// encoder runs threads of its own.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,7 +36,7 @@ std::string writeError(FragmentedMp4Writer& writer, int i) {
   return {};
 }
 
-TEST(FragmentedMp4WriterTest, RefusesWhatItCannotOpenAndLeavesNoFile) {
+TEST(FragmentedMp4WriterThreaded, RefusesWhatItCannotOpenAndLeavesNoFile) {
   testing_support::TempDir dir;
   fs::create_directories(dir / "taken.mp4");
   struct Case {
@@ -61,7 +62,7 @@ TEST(FragmentedMp4WriterTest, RefusesWhatItCannotOpenAndLeavesNoFile) {
   EXPECT_TRUE(fs::is_directory(dir / "taken.mp4"));
 }
 
-TEST(FragmentedMp4WriterTest, AStorageThatFillsUpFailsEveryWriteFromThenOnAndTheFinishButKeepsTheFragmentsBefore) {
+TEST(FragmentedMp4WriterThreaded, AStorageThatFillsUpFailsEveryWriteFromThenOnAndTheFinishButKeepsTheFragmentsBefore) {
   // The file may grow to 12 KiB, which the moving pattern fills within about 4 s of frames; the
   // test writes 10 s.
   constexpr int w = 320, h = 240;
@@ -119,7 +120,7 @@ TEST(FragmentedMp4WriterTest, AStorageThatFillsUpFailsEveryWriteFromThenOnAndThe
   }
 }
 
-TEST(FragmentedMp4WriterTest, AFinishedFileHoldsEveryFrameWritten) {
+TEST(FragmentedMp4WriterThreaded, AFinishedFileHoldsEveryFrameWritten) {
   testing_support::TempDir dir;
   const std::string path = (dir / "whole.mp4").string();
   {
