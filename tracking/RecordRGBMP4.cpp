@@ -184,8 +184,18 @@ void RecordRGBMP4::Tick() {
     _writer.write(_reusableJsonStringBuilder.data(), static_cast<std::streamsize>(_reusableJsonStringBuilder.size()));
     _writer.put('\n');
     _writer.flush();
-    if (!_writer) throw std::runtime_error("the tracking file could not be written");
+    if (!_writer) CloseAfterFailedLine();
   }
+}
+
+void RecordRGBMP4::CloseAfterFailedLine() {
+  // A full storage fails every line from now on: one error, then the recording is closed as its
+  // stop closes it (the lines before stay, the video is finished, the row added), and the ticks
+  // go on sending.
+  const std::string reason = errnoText();
+  const std::string file = FTPManager::ins ? FTPManager::ins->TrackerPointFilePath : std::string("(unknown)");
+  engine::Log::error(fmt::format("[RecordRGBMP4] The tracking file {} cannot be written ({}): the recording is closed", file, reason));
+  StopRecord();
 }
 
 bool RecordRGBMP4::StartRecordData() {

@@ -8,8 +8,9 @@
 // start time + "-" + serial number, opens the tracking file "trackingData_" + start time + ".txt"
 // in it for appending, writes the header line and fills the recording descriptor; from then on
 // every tick appends its record. StartRecord copies the camera parameter file beside it and starts
-// the camera video; StopRecord, the only operation that closes the tracking file, stops the video
-// and adds the recording's row to the database.
+// the camera video; StopRecord closes the tracking file, stops the video and adds the recording's
+// row to the database. A line that cannot be written (a full storage) is logged once and closes
+// the recording in the same way; the stream goes on.
 //
 // A start either opens the whole recording or changes nothing: a folder that cannot be made, a
 // file that cannot be opened or a header that cannot be written is logged, the recording that was
@@ -109,6 +110,7 @@ class RecordRGBMP4 : public engine::Component {
 
   // One tick: sample, encode with the running sequence number, send, write the file line.
   void Tick();
+  void CloseAfterFailedLine();
   void RequestStorageAccess();
   void ReadTaskId();
   bool OnStartRecordTracking(const SessionNames& names);

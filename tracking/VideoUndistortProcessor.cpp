@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -30,6 +31,13 @@ std::string dump(const cv::Mat& m) {
   std::ostringstream out;
   out << m;
   return out.str();
+}
+
+// A raw stream has no frame count: the capture then estimates one, which may be negative or far
+// beyond any int. Such a count is unknown (0), so that the progress stays 0 as for a count of 0.
+int frameCountOf(double property) {
+  if (!(property >= 0.0) || property > static_cast<double>(std::numeric_limits<int>::max())) return 0;
+  return static_cast<int>(property);
 }
 
 std::string inDataFolder(const std::string& relative) {
@@ -101,7 +109,7 @@ engine::Routine VideoUndistortProcessor::ProcessVideoCoroutine() {
     co_return;
   }
 
-  totalFrames_ = static_cast<int>(videoCapture.get(cv::CAP_PROP_FRAME_COUNT));
+  totalFrames_ = frameCountOf(videoCapture.get(cv::CAP_PROP_FRAME_COUNT));
   fps_ = videoCapture.get(cv::CAP_PROP_FPS);
   const int width = static_cast<int>(videoCapture.get(cv::CAP_PROP_FRAME_WIDTH));
   const int height = static_cast<int>(videoCapture.get(cv::CAP_PROP_FRAME_HEIGHT));

@@ -17,6 +17,7 @@
 
 #include "platform/CameraTestPattern.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/tracking/FileSizeLimit.h"
 #include "tests/tracking/OpenCVRecorderReadBack.h"
 #include "tracking/OpenCVRecorder.h"
 
@@ -267,5 +268,54 @@ TEST_F(OpenCVRecorderThreaded, AWriterThatCannotOpenIgnoresFramesAndStillReports
     for (const auto& m : logged())
       if (m.text == "[OpenCV] Recording stopped and saved.") ++stopped;
     EXPECT_EQ(stopped, 2) << "each Release reports";
+  }
+}
+
+TEST_F(OpenCVRecorderThreaded, AStorageThatFillsUpLosesTheFramesFromThenOnWithAnErrorEachAndTheRecordingStillEnds) {
+  // The file may grow to 12 KiB: the moving pattern fills that in about 4 s of frames.
+  constexpr int w = 320, h = 240, n = 300;
+  const std::string path = (temp_ / "full.mp4").string();
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(w) * h * 4);
+  std::size_t written = 0;
+  {
+    testing_support::FileSizeLimit full(12 * 1024);
+    ASSERT_TRUE(full.ok());
+    OpenCVRecorder writer(w, h, 30, path);
+    // In batches the pool can hold, each written before the next: no frame is dropped, however
+    // fast the machine.
+    for (int i = 0; i < n; ++i) {
+      if (i % OpenCVRecorder::kPoolBuffers == 0) writer.HoldWriting();
+      CameraTestPattern::draw(frame.data(), w, h, static_cast<std::uint64_t>(i));
+      writer.EnqueueFrame(frame);
+      if ((i + 1) % OpenCVRecorder::kPoolBuffers == 0) {
+        writer.ResumeWriting();
+        const std::size_t done = static_cast<std::size_t>(i + 1);
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto handled = [&] {
+          return writer.framesWritten() + static_cast<std::size_t>(countLogged("[OpenCV] Write error: ", engine::LogType::Error));
+        };
+        while (handled() < done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+      }
+    }
+    writer.Release();
+    EXPECT_FALSE(writer.isRecording());
+    EXPECT_EQ(writer.framesDropped(), 0u);
+    written = writer.framesWritten();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, static_cast<std::size_t>(n)) << "the storage never filled";
+    // One error for each frame that could not be written, and one for the finish; the system's
+    // reason is in them.
+    EXPECT_EQ(countLogged("[OpenCV] Write error: FragmentedMp4Writer: ", engine::LogType::Error), static_cast<int>(n - written) + 1);
+    EXPECT_TRUE(loggedContains("[OpenCV] Write error: FragmentedMp4Writer: cannot write the file: File too large",
+                               engine::LogType::Error));
+    EXPECT_TRUE(loggedContains("[OpenCV] Recording stopped and saved.", engine::LogType::Info));
+  }
+  // The frames before the storage filled are in the file, in order.
+  const Video v = readVideo(path);
+  ASSERT_GE(v.frames.size(), 15u);
+  EXPECT_LE(v.frames.size(), written);
+  for (std::size_t i = 0; i < v.frames.size(); ++i) {
+    const cv::Mat& f = v.frames[i];
+    ASSERT_EQ(CameraTestPattern::read(f.data, f.cols, f.rows, 3, f.step), std::optional<std::uint32_t>(static_cast<std::uint32_t>(i)));
   }
 }

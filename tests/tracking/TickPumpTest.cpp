@@ -7,26 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/TrackingSceneFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
+#include "engine/Time.h"
 #include "tracking/RecordRGBMP4.h"
+#include "tracking/ScenesManager.h"
 #include "tracking/UDPJsonSender.h"
 
 using namespace testing_support;
 using Robot::TrackingData;
-
-struct RecordRGBMP4TestAccess {
-  static void setFrameSeq(RecordRGBMP4& r, std::int32_t seq) { r._frameSeq = seq; }
-  static void emptyAccumulator(RecordRGBMP4& r) { r._sendAccum = 0.0f; }
-  static void openTrackingFile(RecordRGBMP4& r, const std::filesystem::path& file) {
-    r._writer.open(file, std::ios::out | std::ios::binary | std::ios::trunc);
-    r._recordTrackingData = true;
-  }
-  static void closeTrackingFile(RecordRGBMP4& r) {
-    r._recordTrackingData = false;
-    r._writer.close();
-  }
-};
 
 namespace {
 
@@ -67,7 +57,11 @@ TEST_F(TickPumpTest, FrameDeltasBecomeWholeTicksWithinTheCap) {
     double delta;
     int frames;
     int ticks;
+    // Game time's settings: the tick reads real time, so neither may change the count.
+    double timeScale = 1.0;
+    double largestDelta = 1.0 / 3.0;
   };
+  constexpr double appLargestDelta = ScenesManager::kLargestDelta;
   const Case cases[] = {
       {"frames of 1/60 s", 1.0 / 60.0, 10, 10},
       {"frames of 1/120 s", 1.0 / 120.0, 10, 5},
@@ -77,9 +71,16 @@ TEST_F(TickPumpTest, FrameDeltasBecomeWholeTicksWithinTheCap) {
       {"frames of 1 ms, not yet a tick", 0.001, 16, 0},
       {"frames of 1 ms, a tick", 0.001, 17, 1},
       {"no time at all", 0.0, 5, 0},
+      {"frames of 0.1 s beyond the application's largest delta of 1/30 s", 0.1, 2, 12, 1.0, appLargestDelta},
+      {"a stall of 5 s beyond the application's largest delta", 5.0, 1, 12, 1.0, appLargestDelta},
+      {"frames of 1/60 s at time scale 0.5", 1.0 / 60.0, 10, 10, 0.5},
+      {"frames of 1/60 s at time scale 2", 1.0 / 60.0, 10, 10, 2.0},
+      {"frames of 1/60 s with game time paused", 1.0 / 60.0, 10, 10, 0.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    engine::Time::setTimeScale(c.timeScale);
+    engine::Time::setLargestDelta(c.largestDelta);
     RecordRGBMP4TestAccess::emptyAccumulator(*tick);
     const std::int32_t seq = tick->frameSeq();
     frames(c.frames, c.delta);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Time.h"
+#include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/SessionFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/Utils.h"
@@ -267,6 +269,44 @@ TEST_F(TrackingRecordingTest, AFailedStartDuringARecordingLeavesThatRecordingRun
   EXPECT_EQ(lines(firstFile).size(), 1u + 7u);
 }
 
+TEST_F(TrackingRecordingTest, AFullStorageClosesTheRecordingWithOneErrorAndTheStreamGoesOn) {
+  build();
+  connect();
+  session->StartRecord();
+  frames(4);
+  const std::vector<std::string> before = lines(trackingFile());
+  ASSERT_EQ(before.size(), 1u + 4u);
+  const std::string file = descriptor->TrackerPointFilePath;
+
+  RecordRGBMP4TestAccess::fillStorage(*recorder);
+  frames(3);
+  EXPECT_FALSE(recorder->isRecordingTracking());
+  EXPECT_EQ(countLogged("[RecordRGBMP4] The tracking file " + file +
+                            " cannot be written (No space left on device): the recording is closed",
+                        engine::LogType::Error),
+            1);
+  EXPECT_EQ(countLogged("[RecordRGBMP4] Update 发送异常", engine::LogType::Error), 0) << "no error per tick";
+  // Closed as by the recorder's stop: the lines before stay, the row is added.
+  EXPECT_EQ(lines(trackingFile()), before);
+  EXPECT_EQ(row(serial + "-" + kTime).size(), 3u);
+
+  // The stream goes on: every tick, the failing one too, sent in order.
+  frames(10);
+  const auto datagrams = receiver.drain();
+  ASSERT_EQ(datagrams.size(), 4u + 3u + 10u);
+  for (std::size_t i = 0; i < datagrams.size(); ++i)
+    EXPECT_EQ(datagrams[i].rfind("{\"frameSeq\":" + std::to_string(recorder->frameSeq() - 17 + static_cast<int>(i)) + ",", 0), 0u);
+
+  // The recorder's own stop later finds nothing open; the next recording opens as usual.
+  recorder->StopRecord();
+  EXPECT_EQ(rowCount(), 1);
+  pinnedWall += std::chrono::minutes(1);
+  session->StartRecord();
+  frames(2);
+  EXPECT_TRUE(recorder->isRecordingTracking());
+  EXPECT_EQ(lines(trackingFile()).size(), 1u + 2u);
+}
+
 TEST_F(TrackingRecordingTest, TwoStartsWithinOneSecondContinueTheSameFile) {
   build();
   session->StartRecord();
@@ -305,19 +345,22 @@ TEST_F(TrackingRecordingTest, TheRowsLengthIsTheClockRoundedHalfToEven) {
   struct Case {
     int frames;  // of 1/64 s each, exact in binary
     const char* seconds;
+    // The clock counts game time: a scaled frame adds its scaled length.
+    double timeScale = 1.0;
   };
-  const Case cases[] = {{160, "2"}, {161, "3"}, {224, "4"}, {800, "12"}, {864, "14"}};
+  const Case cases[] = {{160, "2"}, {161, "3"}, {224, "4"}, {800, "12"}, {864, "14"}, {320, "2", 0.5}, {96, "3", 2.0}};
   int minute = 0;
   for (const Case& c : cases) {
     pinnedWall += std::chrono::minutes(1);
     ++minute;
+    engine::Time::setTimeScale(c.timeScale);
     session->StartRecord();
     frames(1, 1.0 / 64);  // the panel switch
     frames(c.frames, 1.0 / 64);
     session->StopRecord();
     recorder->StopRecord();
     const std::string id = serial + "-" + descriptor->TimeFolder;
-    EXPECT_EQ(row(id), (std::vector<std::string>{id, "20250307", c.seconds})) << c.frames << " frames";
+    EXPECT_EQ(row(id), (std::vector<std::string>{id, "20250307", c.seconds})) << c.frames << " frames at time scale " << c.timeScale;
   }
   EXPECT_EQ(rowCount(), minute);
 }

@@ -1,9 +1,14 @@
 // The offline undistortion tool on a small synthetic grid video.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -29,17 +34,25 @@ cv::Mat gridFrame(int i) {
   return f;
 }
 
+// `count` grid frames at 30 FPS in the container the name's extension selects.
+bool writeVideo(const std::filesystem::path& file, int fourcc, int count) {
+  cv::VideoWriter writer(file.string(), cv::CAP_FFMPEG, fourcc, 30, cv::Size(kW, kH), true);
+  if (!writer.isOpened()) return false;
+  for (int i = 0; i < count; ++i) writer.write(gridFrame(i));
+  writer.release();
+  return true;
+}
+
+const int kH264 = cv::VideoWriter::fourcc('H', '2', '6', '4');
+const int kMJPG = cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
+
 class VideoUndistortProcessorTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
     const auto videos = engine::Paths::assetsFolder() / "Videos";
     std::filesystem::create_directories(videos);
-    cv::VideoWriter writer((videos / "input.mp4").string(), cv::CAP_FFMPEG, cv::VideoWriter::fourcc('H', '2', '6', '4'), 30,
-                           cv::Size(kW, kH), true);
-    ASSERT_TRUE(writer.isOpened());
-    for (int i = 0; i < kFrames; ++i) writer.write(gridFrame(i));
-    writer.release();
+    ASSERT_TRUE(writeVideo(videos / "input.mp4", kH264, kFrames));
 
     engine::SceneObject& object = scene().create("VideoUndistortProcessor");
     object.setActive(false);
@@ -57,6 +70,18 @@ class VideoUndistortProcessorTest : public testing_support::EngineFixture {
     frames(1);  // the set-up before the first frame builds K and D
   }
   std::filesystem::path output() const { return engine::Paths::assetsFolder() / "Videos" / "output_undistorted.mp4"; }
+  static std::filesystem::path videos() { return engine::Paths::assetsFolder() / "Videos"; }
+  // The status lines of the run, in order.
+  std::vector<std::string> statuses() {
+    std::vector<std::string> out;
+    for (const std::string& text : loggedTexts(engine::LogType::Info))
+      if (text.rfind("状态: ", 0) == 0) out.push_back(text.substr(std::string("状态: ").size()));
+    return out;
+  }
+  bool statusShown(const std::string& text) {
+    const auto all = statuses();
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
   // Frames until the run is over, at most `limit`.
   int framesUntilDone(int limit = 1000) {
     int n = 0;
@@ -186,4 +211,119 @@ TEST_F(VideoUndistortProcessorTest, TheQKeyStartsARunInTheFrameItGoesDown) {
   EXPECT_TRUE(tool->isProcessing());
   EXPECT_GE(framesUntilDone(), 1);
   EXPECT_EQ(tool->processedFrames(), kFrames);
+}
+
+TEST_F(VideoUndistortProcessorTest, TheWriterFallsBackFromH264ToMP4VToMJPGOnlyWhenTheOneBeforeCannotOpen) {
+  struct Case {
+    const char* name;
+    const char* output;
+    bool firstFallback;   // H264 could not open
+    bool secondFallback;  // MP4V could not open either
+  };
+  // The container takes what it can hold: an MP4 holds H264; a Flash movie holds neither H264 nor
+  // MPEG-4, only motion JPEG.
+  const Case cases[] = {
+      {"an MP4: H264 at once", "Videos/out.mp4", false, false},
+      {"a Flash movie: MJPG after both others", "Videos/out.swf", true, true},
+  };
+  tool->processingSpeed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    tool->outputVideoPath = c.output;
+    tool->StartVideoProcessing();
+    EXPECT_FALSE(tool->isProcessing());
+    EXPECT_EQ(statusShown("H264编码器不可用，尝试其他编码器..."), c.firstFallback);
+    EXPECT_EQ(statusShown("尝试无编码器参数打开..."), c.secondFallback);
+    EXPECT_TRUE(statusShown("输出视频文件创建成功"));
+    EXPECT_EQ(tool->processedFrames(), kFrames);
+
+    cv::VideoCapture out((engine::Paths::assetsFolder() / c.output).string(), cv::CAP_FFMPEG);
+    ASSERT_TRUE(out.isOpened());
+    int count = 0;
+    for (cv::Mat f; out.read(f);) ++count;
+    EXPECT_EQ(count, kFrames);
+  }
+}
+
+TEST_F(VideoUndistortProcessorTest, AnOutputNoCodecCanWriteEndsTheRunWithItsStatusAndTheInputClosed) {
+  struct Case {
+    const char* name;
+    const char* output;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"a folder where the file should be", "Videos/taken.mp4",
+       [] { std::filesystem::create_directories(videos() / "taken.mp4"); }},
+      {"a file where its folder should be", "Videos/input.mp4/out.mp4", [] {}},
+      {"a container none of the three codecs fits", "Videos/out.webm", [] {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    c.arrange();
+    tool->outputVideoPath = c.output;
+    tool->StartVideoProcessing();
+    EXPECT_FALSE(tool->isProcessing());
+    EXPECT_EQ(status->text(), "错误: 无法创建输出视频文件");
+    const auto all = statuses();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[all.size() - 3], "H264编码器不可用，尝试其他编码器...");
+    EXPECT_EQ(all[all.size() - 2], "尝试无编码器参数打开...");
+    EXPECT_EQ(tool->processedFrames(), 0);
+    EXPECT_FALSE(std::filesystem::is_regular_file(engine::Paths::assetsFolder() / c.output));
+  }
+  // The input was released: the next run with a writable output goes through.
+  tool->outputVideoPath = "Videos/output_undistorted.mp4";
+  tool->processingSpeed = 0;
+  tool->StartVideoProcessing();
+  EXPECT_EQ(tool->processedFrames(), kFrames);
+  EXPECT_TRUE(std::filesystem::is_regular_file(output()));
+}
+
+TEST_F(VideoUndistortProcessorTest, WithoutAFrameCountTheProgressStaysZeroAndEveryFrameIsProcessed) {
+  struct Case {
+    const char* name;
+    const char* input;
+    int fourcc;
+    int frames;
+    const char* info;  // the video's line as the status shows it
+  };
+  // A raw H264 stream has no count: the capture estimates a negative one, read as unknown. An AVI
+  // without frames counts 0.
+  const Case cases[] = {
+      {"a raw stream of 60 frames", "Videos/raw.h264", kH264, 60, "视频信息: 160x120, 30 FPS, 总帧数: 0"},
+      {"a video without frames", "Videos/empty.avi", kMJPG, 0, "视频信息: 160x120, 30 FPS, 总帧数: 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLog();
+    ASSERT_TRUE(writeVideo(engine::Paths::assetsFolder() / c.input, c.fourcc, c.frames));
+    tool->inputVideoPath = c.input;
+    slider->setValue(0.0f);
+    tool->StartVideoProcessing();
+    EXPECT_TRUE(statusShown(c.info)) << "the count read as unknown, not as a wrapped number";
+    EXPECT_EQ(tool->totalFrames(), 0);
+    int rendered = 0;
+    while (tool->isProcessing() && rendered < 1000) {
+      EXPECT_EQ(slider->value(), 0.0f) << "after frame " << tool->processedFrames();
+      frames(1);
+      ++rendered;
+    }
+    EXPECT_FALSE(tool->isProcessing());
+    EXPECT_EQ(tool->processedFrames(), c.frames);
+    EXPECT_EQ(slider->value(), 0.0f);
+    EXPECT_EQ(statusShown("处理进度: 50/0 (0.0%)"), c.frames >= 50);
+    EXPECT_TRUE(loggedContains(fmt::format("视频处理完成! 共处理 {} 帧", c.frames), engine::LogType::Info));
+  }
+}
+
+TEST_F(VideoUndistortProcessorTest, AnOutputGoneBeforeTheCheckASecondLaterIsReported) {
+  tool->processingSpeed = 0;
+  tool->StartVideoProcessing();
+  ASSERT_TRUE(std::filesystem::exists(output()));
+  std::filesystem::remove(output());
+  frames(61);
+  EXPECT_TRUE(loggedContains("Output file does not exist: " + output().string(), engine::LogType::Error));
+  EXPECT_EQ(status->text(), "错误: 输出文件创建失败");
 }
