@@ -154,22 +154,13 @@ std::string FrameSyncTimeClient::GetSyncStatus() {
                      averageRoundTripTime.load());
 }
 
-void FrameSyncTimeClient::SetSyncRequest() {
-  {
-    std::lock_guard lock(signalMutex_);
-    syncRequest = true;
-  }
-  signalChanged_.notify_all();
-}
+void FrameSyncTimeClient::SetSyncRequest() { syncRequest.set(); }
 
 void FrameSyncTimeClient::Worker() {
   // Below normal priority: the exchanges may wait, the frame loop may not.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
   while (threadRunning) {
-    {
-      std::unique_lock lock(signalMutex_);
-      signalChanged_.wait_for(lock, std::chrono::milliseconds(kWorkerWaitMs), [this] { return syncRequest; });
-    }
+    syncRequest.waitFor(std::chrono::milliseconds(kWorkerWaitMs));
     if (!threadRunning) break;
     {
       std::lock_guard lock(syncLock);
@@ -185,8 +176,7 @@ void FrameSyncTimeClient::Worker() {
       std::lock_guard lock(syncLock);
       isSyncing = false;
     }
-    std::lock_guard lock(signalMutex_);
-    syncRequest = false;
+    syncRequest.clear();
   }
 }
 

@@ -6,7 +6,6 @@
 // (success, failure, values to store) is handed to the main thread, which raises the notification
 // lists and writes the preferences.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -19,6 +18,7 @@
 #include "timesync/CircularBuffer.h"
 #include "timesync/DateTicks.h"
 #include "timesync/UdpExchange.h"
+#include "timesync/WakeSignal.h"
 
 class FrameSyncTimeClient : public engine::Component {
   ENGINE_COMPONENT(FrameSyncTimeClient)
@@ -110,9 +110,7 @@ class FrameSyncTimeClient : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
-  std::mutex signalMutex_;
-  std::condition_variable signalChanged_;
-  bool syncRequest = false;
+  WakeSignal syncRequest{WakeSignal::Reset::Manual};
   UdpCanceller canceller_;
 
   std::mutex outcomesMutex_;

@@ -57,11 +57,7 @@ void FrameTimeSync::onDestroyed() {
 
 void FrameTimeSync::StopWorker() {
   threadRunning = false;
-  {
-    std::lock_guard lock(eventMutex_);
-    syncEvent = true;
-  }
-  eventChanged_.notify_all();
+  syncEvent.set();
   canceller_.cancel();
   if (syncThread.joinable()) syncThread.join();
 }
@@ -72,11 +68,7 @@ void FrameTimeSync::RequestSync() {
     std::lock_guard lock(lock_);
     lastSyncRealTime = MonotonicClock::seconds();
   }
-  {
-    std::lock_guard lock(eventMutex_);
-    syncEvent = true;
-  }
-  eventChanged_.notify_all();
+  syncEvent.set();
 }
 
 DateTicks::Ticks FrameTimeSync::GetServerTime() {
@@ -98,11 +90,7 @@ std::string FrameTimeSync::GetSyncStatus() {
 
 void FrameTimeSync::Worker() {
   while (threadRunning) {
-    {
-      std::unique_lock lock(eventMutex_);
-      eventChanged_.wait_for(lock, std::chrono::milliseconds(kWorkerWaitMs), [this] { return syncEvent; });
-      syncEvent = false;
-    }
+    syncEvent.waitFor(std::chrono::milliseconds(kWorkerWaitMs));
     if (!threadRunning) break;
     try {
       Exchange();

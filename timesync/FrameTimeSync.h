@@ -3,7 +3,6 @@
 // `syncInterval` of real time, no retries, no discovery. Between replies its estimate counts on
 // from the last reply.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "engine/Scene.h"
 #include "timesync/DateTicks.h"
 #include "timesync/UdpExchange.h"
+#include "timesync/WakeSignal.h"
 
 class FrameTimeSync : public engine::Component {
   ENGINE_COMPONENT(FrameTimeSync)
@@ -62,9 +62,7 @@ class FrameTimeSync : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
-  std::mutex eventMutex_;
-  std::condition_variable eventChanged_;
-  bool syncEvent = false;
+  WakeSignal syncEvent{WakeSignal::Reset::Auto};
   UdpCanceller canceller_;
   std::atomic<int> exchangesDone_{0};
 };

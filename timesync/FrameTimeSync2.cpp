@@ -165,21 +165,13 @@ int FrameTimeSync2::consecutiveFailureCount() {
 float FrameTimeSync2::progress() { return syncProgress; }
 
 void FrameTimeSync2::SetSyncEvent() {
-  {
-    std::lock_guard lock(eventMutex_);
-    syncEvent = true;
-  }
-  eventChanged_.notify_all();
+  syncEvent.set();
 }
 
 void FrameTimeSync2::Worker() {
   while (threadRunning) {
-    {
-      std::unique_lock lock(eventMutex_);
-      eventChanged_.wait_for(lock, std::chrono::milliseconds(kWorkerWaitMs), [this] { return syncEvent; });
-      // Auto-reset: any number of requests during a sync cause one more sync.
-      syncEvent = false;
-    }
+    // Auto-reset: any number of requests during a sync cause one more sync.
+    syncEvent.waitFor(std::chrono::milliseconds(kWorkerWaitMs));
     if (!threadRunning) break;
     try {
       Sync();

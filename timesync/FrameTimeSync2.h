@@ -5,7 +5,6 @@
 // often and waits longer. Between replies the estimate counts on from the last reply once per
 // frame. One instance per application.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,6 +16,7 @@
 #include "engine/panels/Text.h"
 #include "timesync/DateTicks.h"
 #include "timesync/UdpExchange.h"
+#include "timesync/WakeSignal.h"
 
 class FrameTimeSync2 : public engine::Component {
   ENGINE_COMPONENT(FrameTimeSync2)
@@ -100,9 +100,7 @@ class FrameTimeSync2 : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
-  std::mutex eventMutex_;
-  std::condition_variable eventChanged_;
-  bool syncEvent = false;
+  WakeSignal syncEvent{WakeSignal::Reset::Auto};
   UdpCanceller canceller_;
   std::atomic<int> failedSyncs_{0};
   std::atomic<int> syncsDone_{0};

@@ -13,20 +13,10 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/peers/UnusedPort.h"
+
 namespace testing_support {
 namespace {
-
-std::uint16_t freeUdpPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t length = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-  close(fd);
-  return ntohs(at.sin_port);
-}
 
 bool answers(std::uint16_t port) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -52,7 +42,7 @@ ChronyServer::ChronyServer() {
     error_ = "chronyd is not installed (scripts/setup installs chrony)";
     return;
   }
-  port_ = freeUdpPort();
+  port_ = unusedUdpPort();
   const auto conf = dir_.path() / "chrony.conf";
   {
     std::ofstream out(conf);

@@ -2,9 +2,6 @@
 // PC-side forms (its port 6666 protocol, text replies).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,6 +12,7 @@
 #include "engine/panels/Text.h"
 #include "tests/peers/ChronyServer.h"
 #include "tests/peers/TimeTestServer.h"
+#include "tests/peers/UnusedPort.h"
 #include "tests/support/EngineFixture.h"
 #include "timesync/NTPClient.h"
 #include "timesync/NtpClient.h"
@@ -29,19 +27,6 @@ using testing_support::ChronyServer;
 using testing_support::TimeTestServer;
 
 constexpr double kMs = static_cast<double>(DateTicks::kTicksPerMillisecond);
-
-// A port where nothing listens: bound a moment ago and closed.
-std::uint16_t closedPort() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-  socklen_t length = sizeof at;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
-  close(fd);
-  return ntohs(at.sin_port);
-}
 
 class NtpClientsThreaded : public testing_support::EngineFixture {
  protected:
@@ -82,12 +67,12 @@ TEST_F(NtpClientsThreaded, AgainstChronyTheClientsReadTheNetworkTime) {
 
 TEST_F(NtpClientsThreaded, AFailedQueryIsNeverASuccessfulSync) {
   auto& timeClient = scene().create("NtpTimeClient").addComponent<NtpTimeClient>();
-  timeClient.ntpPort = closedPort();
+  timeClient.ntpPort = testing_support::unusedUdpPort();
   frames(1);
   EXPECT_FALSE(timeClient.isSynced());
   EXPECT_TRUE(loggedContains("NTP sync failed: ", engine::LogType::Error));
 
-  NtpClient client("127.0.0.1", closedPort());
+  NtpClient client("127.0.0.1", testing_support::unusedUdpPort());
   EXPECT_THROW(client.GetNetworkTime(), NtpClient::Failure);
   client.Dispose();
   client.Dispose();
@@ -169,7 +154,7 @@ TEST_F(NtpClientsThreaded, ThePcServerClientTakesTheNtpFormAndDatesInText) {
   EXPECT_TRUE(loggedContains("Failed to parse time data from server response", engine::LogType::Error));
   EXPECT_TRUE(client.isSynced()) << "an unreadable reply leaves the state as it was";
 
-  client.serverPort = closedPort();
+  client.serverPort = testing_support::unusedUdpPort();
   client.SyncTimeWithServer();
   EXPECT_FALSE(client.isSynced());
   EXPECT_TRUE(loggedContains("Time sync failed: ", engine::LogType::Error));
