@@ -41,6 +41,12 @@ std::string textMember(const Json& object, const char* name) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The session id of a session reply; empty when the body is no JSON object or has none.
+std::string sessionIdOf(const std::string& body) {
+  const Json record = Json::parse(body, nullptr, false);
+  return record.is_object() ? textMember(record, "sessionId") : std::string();
+}
+
 // The relay's times are decimal texts; a JSON number is taken as well.
 std::string timeMember(const Json& object, const char* name) {
   const auto it = object.find(name);
@@ -253,8 +259,7 @@ engine::Routine SignalingClient::ConnectSequence(std::uint64_t generation) {
       HandleError("Session creation failed: " + FailureText(response));
       co_return;
     }
-    const Json record = Json::parse(response.body, nullptr, false);
-    const std::string id = record.is_object() ? textMember(record, "sessionId") : std::string();
+    const std::string id = sessionIdOf(response.body);
     if (!IsValidSessionId(id)) {
       HandleError("Invalid session response");
       co_return;
@@ -341,8 +346,7 @@ engine::Routine SignalingClient::PollLoop(std::uint64_t generation) {
         HandleError("Session recreation failed: " + FailureText(create->response()));
         co_return;
       }
-      const Json session = Json::parse(create->response().body, nullptr, false);
-      const std::string id = session.is_object() ? textMember(session, "sessionId") : std::string();
+      const std::string id = sessionIdOf(create->response().body);
       if (!IsValidSessionId(id)) {
         HandleError("Invalid session response on recreate");
         co_return;

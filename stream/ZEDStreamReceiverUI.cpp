@@ -137,7 +137,7 @@ void ZEDStreamReceiverUI::OnConnectClicked() {
   const std::string host = ExtractHost(addressText);
   if (trim(host).empty()) {
     if (statusText) {
-      statusText->setText("请输入 PC 信令服务器 IP（如 192.168.1.100）");
+      statusText->setText("请输入 PC 信令服务器 IP（如 127.0.0.1）");
       statusText->setColor(kRed);
     }
     return;
