@@ -15,7 +15,7 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgcodecs.hpp>  // the writer's option names only: the writer is the media module's
 #include <opencv2/imgproc.hpp>
 
 #include "app/ConsoleCommands.h"
@@ -23,6 +23,7 @@
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
 #include "engine/panels/Text.h"
+#include "platform/MediaDrivers.h"
 #include "stream/SignalingClient.h"
 #include "stream/ZEDStreamReceiver.h"
 #include "stream/ZEDStreamReceiverUI.h"
@@ -136,8 +137,8 @@ bool snapshotCommand(const std::vector<std::string>& words, std::ostream& out, s
   cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
   bool written = false;
   try {
-    written = cv::imwrite(words[1], bgr, {cv::IMWRITE_PNG_COMPRESSION, 3});
-  } catch (const cv::Exception& e) {
+    written = MediaDrivers::get().writeImage(words[1], bgr, {cv::IMWRITE_PNG_COMPRESSION, 3});
+  } catch (const std::exception& e) {
     err << "snapshot: " << e.what() << "\n";
     return false;
   }

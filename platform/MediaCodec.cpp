@@ -10,40 +10,18 @@
 #include <stdexcept>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/error.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/MediaDrivers.h"
 
 namespace {
 
 constexpr int kInputBuffers = 4;
 std::atomic<std::size_t> simulatedInputCapacity{0};
 
-std::string avError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-void check(int code, const char* what) {
-  if (code < 0) throw std::runtime_error(std::string(what) + ": " + avError(code));
-}
-
 }  // namespace
 
 struct MediaCodec::Impl {
   enum class State { Uninitialized, Configured, Executing, Released };
 
-  struct Pending {
-    std::vector<std::uint8_t> bytes;
-    std::int64_t pts = 0;
-    int flags = 0;
-  };
   struct OutputSlot {
     std::unique_ptr<ByteBuffer> buffer;
     bool held = false;
@@ -53,12 +31,7 @@ struct MediaCodec::Impl {
   std::condition_variable inputFreed;
   State state = State::Uninitialized;
 
-  const AVCodec* codec = nullptr;
-  AVCodecContext* context = nullptr;
-  AVFrame* picture = nullptr;   // what the encoder takes
-  AVFrame* semiPlanar = nullptr;  // the caller's picture, when the encoder wants another layout
-  SwsContext* scaler = nullptr;
-  AVPacket* packet = nullptr;
+  std::unique_ptr<H264EncoderDriver> encoder;
 
   int width = 0;
   int height = 0;
@@ -67,7 +40,7 @@ struct MediaCodec::Impl {
 
   std::vector<std::unique_ptr<ByteBuffer>> inputs;
   std::vector<bool> inputHeld;
-  std::deque<Pending> pending;
+  std::deque<EncodedPacket> pending;
   std::vector<OutputSlot> outputs;
   std::vector<std::uint8_t> parameterSets;
   std::int64_t lastPts = 0;
@@ -84,12 +57,7 @@ struct MediaCodec::Impl {
   }
 
   void freeEncoder() {
-    if (scaler) sws_freeContext(scaler);
-    scaler = nullptr;
-    av_frame_free(&semiPlanar);
-    av_frame_free(&picture);
-    av_packet_free(&packet);
-    avcodec_free_context(&context);
+    if (encoder) encoder->close();
     inputs.clear();
     inputHeld.clear();
     pending.clear();
@@ -110,52 +78,8 @@ struct MediaCodec::Impl {
     const int bitRate = format.getInteger(MediaFormat::KEY_BIT_RATE, width * height * 4);
     const int keyInterval = format.getInteger(MediaFormat::KEY_I_FRAME_INTERVAL, 1);
 
-    context = avcodec_alloc_context3(codec);
-    if (!context) throw std::runtime_error("MediaCodec.configure: out of memory");
-    context->width = width;
-    context->height = height;
-    context->time_base = AVRational{1, 1000000};  // presentation times are in microseconds
-    context->framerate = AVRational{frameRate, 1};
-    context->bit_rate = bitRate;
-    context->gop_size = keyInterval <= 0 ? 1 : keyInterval * frameRate;
-    context->max_b_frames = 0;  // presentation order is decoding order, as the muxer assumes
-    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // parameter sets out of band, as "csd-0"
-
-    AVPixelFormat wanted = AV_PIX_FMT_NONE;
-    for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f) {
-      if (*f == AV_PIX_FMT_NV12) wanted = AV_PIX_FMT_NV12;
-      if (wanted == AV_PIX_FMT_NONE && *f == AV_PIX_FMT_YUV420P) wanted = AV_PIX_FMT_YUV420P;
-    }
-    if (wanted == AV_PIX_FMT_NONE) wanted = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
-    context->pix_fmt = wanted;
-    av_opt_set(context->priv_data, "preset", "veryfast", 0);
-    check(avcodec_open2(context, codec, nullptr), "MediaCodec.configure");
-    if (context->extradata && context->extradata_size > 0)
-      parameterSets.assign(context->extradata, context->extradata + context->extradata_size);
-
-    picture = allocFrame(wanted);
-    if (wanted != AV_PIX_FMT_NV12) {
-      semiPlanar = allocFrame(AV_PIX_FMT_NV12);
-      scaler = sws_getContext(width, height, AV_PIX_FMT_NV12, width, height, wanted, SWS_POINT, nullptr, nullptr,
-                              nullptr);
-      if (!scaler) throw std::runtime_error("MediaCodec.configure: no conversion to the encoder's layout");
-    }
-    packet = av_packet_alloc();
-    if (!packet) throw std::runtime_error("MediaCodec.configure: out of memory");
+    parameterSets = encoder->open(width, height, frameRate, bitRate, keyInterval);
     pictureBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3 / 2;
-  }
-
-  AVFrame* allocFrame(AVPixelFormat pixelFormat) const {
-    AVFrame* frame = av_frame_alloc();
-    if (!frame) throw std::runtime_error("MediaCodec: out of memory");
-    frame->format = pixelFormat;
-    frame->width = width;
-    frame->height = height;
-    if (int rc = av_frame_get_buffer(frame, 0); rc < 0) {
-      av_frame_free(&frame);
-      check(rc, "MediaCodec: picture buffer");
-    }
-    return frame;
   }
 
   void start() {
@@ -166,46 +90,9 @@ struct MediaCodec::Impl {
     }
   }
 
-  void encode(const std::uint8_t* nv12, std::int64_t pts) {
-    AVFrame* target = semiPlanar ? semiPlanar : picture;
-    check(av_frame_make_writable(target), "MediaCodec.queueInputBuffer");
-    const auto w = static_cast<std::size_t>(width);
-    for (int row = 0; row < height; ++row)
-      std::memcpy(target->data[0] + static_cast<std::ptrdiff_t>(row) * target->linesize[0], nv12 + w * static_cast<std::size_t>(row), w);
-    const std::uint8_t* chroma = nv12 + w * static_cast<std::size_t>(height);
-    for (int row = 0; row < height / 2; ++row)
-      std::memcpy(target->data[1] + static_cast<std::ptrdiff_t>(row) * target->linesize[1], chroma + w * static_cast<std::size_t>(row), w);
-    if (semiPlanar) {
-      check(av_frame_make_writable(picture), "MediaCodec.queueInputBuffer");
-      sws_scale(scaler, semiPlanar->data, semiPlanar->linesize, 0, height, picture->data, picture->linesize);
-    }
-    picture->pts = pts;
-    check(avcodec_send_frame(context, picture), "MediaCodec.queueInputBuffer");
-    collect();
-  }
+  void encode(const std::uint8_t* nv12, std::int64_t pts) { encoder->encode(nv12, pts, pending); }
 
-  void flush() {
-    check(avcodec_send_frame(context, nullptr), "MediaCodec.queueInputBuffer");
-    collect();
-  }
-
-  void collect() {
-    while (true) {
-      const int rc = avcodec_receive_packet(context, packet);
-      if (rc == AVERROR(EAGAIN)) return;
-      if (rc == AVERROR_EOF) {
-        encoderFlushed = true;
-        return;
-      }
-      check(rc, "MediaCodec: encoding");
-      Pending out;
-      out.bytes.assign(packet->data, packet->data + packet->size);
-      out.pts = packet->pts;
-      out.flags = (packet->flags & AV_PKT_FLAG_KEY) ? BUFFER_FLAG_KEY_FRAME : 0;
-      pending.push_back(std::move(out));
-      av_packet_unref(packet);
-    }
-  }
+  void flush() { encoderFlushed = encoder->flush(pending); }
 
   int handOut(const std::uint8_t* bytes, std::size_t size, std::int64_t pts, int flags, BufferInfo& info) {
     std::size_t index = 0;
@@ -229,13 +116,8 @@ MediaCodec::~MediaCodec() = default;
 
 std::unique_ptr<MediaCodec> MediaCodec::createEncoderByType(const std::string& mime) {
   if (mime != MediaFormat::MIMETYPE_VIDEO_AVC) throw std::invalid_argument("MediaCodec: no encoder for " + mime);
-  // The encoder library's own progress chatter is not the application's log.
-  if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (!codec) codec = avcodec_find_encoder(AV_CODEC_ID_H264);
-  if (!codec) throw std::runtime_error("MediaCodec: no H.264 encoder available");
   std::unique_ptr<MediaCodec> created(new MediaCodec());
-  created->impl_->codec = codec;
+  created->impl_->encoder = MediaDrivers::get().makeH264Encoder();
   return created;
 }
 
@@ -328,9 +210,9 @@ int MediaCodec::dequeueOutputBuffer(BufferInfo& info, std::int64_t /*timeoutUs*/
     return s.handOut(s.parameterSets.data(), s.parameterSets.size(), 0, BUFFER_FLAG_CODEC_CONFIG, info);
   }
   if (!s.pending.empty()) {
-    Impl::Pending out = std::move(s.pending.front());
+    EncodedPacket out = std::move(s.pending.front());
     s.pending.pop_front();
-    return s.handOut(out.bytes.data(), out.bytes.size(), out.pts, out.flags, info);
+    return s.handOut(out.bytes.data(), out.bytes.size(), out.pts, out.keyFrame ? BUFFER_FLAG_KEY_FRAME : 0, info);
   }
   if (s.endOfStreamQueued && s.encoderFlushed && !s.endOfStreamSent) {
     s.endOfStreamSent = true;

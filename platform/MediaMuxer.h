@@ -2,7 +2,7 @@
 // The platform's MP4 muxer, as the media-codec writer drives it: made on a file path (the file is
 // created at once), one track added from the codec's output format, started, fed encoded samples
 // with their buffer info, stopped (the file is finalised) and released. Behind it FFmpeg's
-// libavformat writes a real MP4 file.
+// libavformat writes a real MP4 file (through the media module's driver).
 //
 // As on the platform, the order is fixed: addTrack only before start, writeSampleData only between
 // start and stop, stop only after start; other orders throw std::logic_error. A muxer released
@@ -14,14 +14,16 @@
 #include "platform/MediaCodec.h"
 #include "platform/MediaFormat.h"
 
+class Mp4MuxerDriver;
+
 class MediaMuxer {
  public:
   struct OutputFormat {
     static constexpr int MUXER_OUTPUT_MPEG_4 = 0;
   };
 
-  // Throws std::invalid_argument for another output format, std::runtime_error when the file
-  // cannot be created.
+  // Throws std::invalid_argument for another output format, std::runtime_error when the file (or
+  // the media module) cannot be made.
   MediaMuxer(const std::string& path, int format);
   ~MediaMuxer();
   MediaMuxer(const MediaMuxer&) = delete;
@@ -37,6 +39,7 @@ class MediaMuxer {
   void release();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  enum class State { Initialized, Started, Stopped, Released };
+  State state_ = State::Initialized;
+  std::unique_ptr<Mp4MuxerDriver> driver_;
 };

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "tracking/FragmentedMp4Writer.h"
+#include "platform/FragmentedMp4Writer.h"
 
 class OpenCVRecorder {
  public:

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 #include <opencv2/calib3d.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "engine/Keyboard.h"
@@ -103,16 +102,16 @@ engine::Routine VideoUndistortProcessor::ProcessVideoCoroutine() {
   }
 
   UpdateStatus("打开视频: " + input);
-  if (!videoCapture.open(input, cv::CAP_FFMPEG)) {
+  if (!makeVideoDrivers() || !videoCapture->open(input)) {
     UpdateStatus("错误: 无法打开输入视频");
     isProcessing_ = false;
     co_return;
   }
 
-  totalFrames_ = frameCountOf(videoCapture.get(cv::CAP_PROP_FRAME_COUNT));
-  fps_ = videoCapture.get(cv::CAP_PROP_FPS);
-  const int width = static_cast<int>(videoCapture.get(cv::CAP_PROP_FRAME_WIDTH));
-  const int height = static_cast<int>(videoCapture.get(cv::CAP_PROP_FRAME_HEIGHT));
+  totalFrames_ = frameCountOf(videoCapture->frameCount());
+  fps_ = videoCapture->fps();
+  const int width = videoCapture->width();
+  const int height = videoCapture->height();
   frameSize_ = cv::Size(width, height);
   UpdateStatus(fmt::format("视频信息: {0}x{1}, {2} FPS, 总帧数: {3}", width, height, doubleText(fps_), totalFrames_));
   if (verboseLogging) {
@@ -133,27 +132,26 @@ engine::Routine VideoUndistortProcessor::ProcessVideoCoroutine() {
     UpdateStatus("去畸变映射计算完成");
   } catch (const std::exception& e) {
     engine::Log::error(std::string("[VideoUndistort] ") + e.what());
-    videoCapture.release();
     abortRun(std::string("错误: ") + e.what());
     co_return;
   }
 
   // The codecs in order of preference; the next is tried only when the one before cannot open.
-  const int codecs[] = {cv::VideoWriter::fourcc('H', '2', '6', '4'), cv::VideoWriter::fourcc('M', 'P', '4', 'V'),
-                        cv::VideoWriter::fourcc('M', 'J', 'P', 'G')};
+  const int codecs[] = {VideoWriterDriver::fourcc('H', '2', '6', '4'), VideoWriterDriver::fourcc('M', 'P', '4', 'V'),
+                        VideoWriterDriver::fourcc('M', 'J', 'P', 'G')};
   const char* fallbackStatus[] = {"H264编码器不可用，尝试其他编码器...", "尝试无编码器参数打开..."};
   bool opened = false;
   for (int i = 0; i < 3 && !opened; ++i) {
     if (i > 0) UpdateStatus(fallbackStatus[i - 1]);
     try {
-      opened = videoWriter.open(output, cv::CAP_FFMPEG, codecs[i], fps_, frameSize_, true);
+      opened = videoWriter->open(output, codecs[i], fps_, frameSize_.width, frameSize_.height);
     } catch (const std::exception&) {
       opened = false;
     }
   }
   if (!opened) {
     UpdateStatus("错误: 无法创建输出视频文件");
-    videoCapture.release();
+    videoCapture->release();
     isProcessing_ = false;
     co_return;
   }
@@ -191,7 +189,7 @@ engine::Routine VideoUndistortProcessor::ProcessVideoCoroutine() {
 }
 
 bool VideoUndistortProcessor::processNextFrame() {
-  if (!videoCapture.read(frame_) || frame_.empty()) return false;
+  if (!videoCapture->read(frame_) || frame_.empty()) return false;
   if (frame_.channels() == 3)
     cv::cvtColor(frame_, rgb_, cv::COLOR_BGR2RGB);
   else
@@ -208,7 +206,7 @@ bool VideoUndistortProcessor::processNextFrame() {
     cv::cvtColor(undistorted_, output_, cv::COLOR_RGB2BGR);
   else
     undistorted_.copyTo(output_);
-  videoWriter.write(output_);
+  videoWriter->write(output_);
 
   ++processedFrames_;
   const float progress = totalFrames_ > 0 ? static_cast<float>(processedFrames_) / static_cast<float>(totalFrames_) : 0.0f;
@@ -218,9 +216,21 @@ bool VideoUndistortProcessor::processNextFrame() {
   return true;
 }
 
+bool VideoUndistortProcessor::makeVideoDrivers() {
+  try {
+    const MediaDrivers& drivers = MediaDrivers::get();
+    videoCapture = drivers.makeVideoReader();
+    videoWriter = drivers.makeVideoWriter();
+    return true;
+  } catch (const std::exception& e) {
+    engine::Log::error(std::string("[VideoUndistort] ") + e.what());
+    return false;
+  }
+}
+
 void VideoUndistortProcessor::finishRun() {
-  videoCapture.release();
-  videoWriter.release();
+  if (videoCapture) videoCapture->release();
+  if (videoWriter) videoWriter->release();
   map1.release();
   map2.release();
   isProcessing_ = false;
@@ -241,7 +251,7 @@ void VideoUndistortProcessor::SaveDebugImages(const cv::Mat& originalFrame, cons
       cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
     else
       bgr = rgb;
-    cv::imwrite(path, bgr);
+    MediaDrivers::get().writeImage(path, bgr, {});
   };
   const std::string originalPath = inDataFolder("debug_original.png");
   const std::string undistortedPath = inDataFolder("debug_undistorted.png");
@@ -275,8 +285,9 @@ void VideoUndistortProcessor::TestCameraParameters() {
   cv::undistort(grid, distorted, cameraMatrix.clone(), distCoeffs.clone());
   const std::string originalPath = inDataFolder("test_grid_original.png");
   const std::string distortedPath = inDataFolder("test_grid_distorted.png");
-  cv::imwrite(originalPath, grid);
-  cv::imwrite(distortedPath, distorted);
+  const MediaDrivers& drivers = MediaDrivers::get();
+  drivers.writeImage(originalPath, grid, {});
+  drivers.writeImage(distortedPath, distorted, {});
   engine::Log::info("测试网格图像已保存:");
   engine::Log::info("  原始: " + originalPath);
   engine::Log::info("  应用当前畸变参数后: " + distortedPath);
@@ -295,8 +306,8 @@ void VideoUndistortProcessor::ToggleDistortionSign() {
 }
 
 void VideoUndistortProcessor::onDestroyed() {
-  if (videoCapture.isOpened()) videoCapture.release();
-  if (videoWriter.isOpened()) videoWriter.release();
+  if (videoCapture && videoCapture->isOpened()) videoCapture->release();
+  if (videoWriter && videoWriter->isOpened()) videoWriter->release();
   cameraMatrix.release();
   distCoeffs.release();
   newCameraMatrix.release();

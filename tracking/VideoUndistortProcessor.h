@@ -7,16 +7,17 @@
 //
 // The processing runs as a routine across rendered frames: `processingSpeed` frames per rendered
 // frame, 0 for the whole video before the next one.
+#include <memory>
 #include <string>
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "engine/Operations.h"
 #include "engine/Scene.h"
 #include "engine/panels/Image.h"
 #include "engine/panels/Slider.h"
 #include "engine/panels/Text.h"
+#include "platform/MediaDrivers.h"
 
 class VideoUndistortProcessor : public engine::Component {
   ENGINE_COMPONENT(VideoUndistortProcessor)
@@ -69,9 +70,12 @@ class VideoUndistortProcessor : public engine::Component {
   bool processNextFrame();
   void finishRun();
   void abortRun(const std::string& status);
+  // The video drivers of a run (the media module is loaded by the first run); false, with the
+  // reason logged, when the module cannot be loaded.
+  bool makeVideoDrivers();
 
-  cv::VideoCapture videoCapture;
-  cv::VideoWriter videoWriter;
+  std::unique_ptr<VideoReaderDriver> videoCapture;
+  std::unique_ptr<VideoWriterDriver> videoWriter;
   cv::Mat cameraMatrix;
   cv::Mat distCoeffs;
   cv::Mat newCameraMatrix;

@@ -14,7 +14,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/tracking/FileSizeLimit.h"
 #include "tests/tracking/OpenCVRecorderReadBack.h"
-#include "tracking/FragmentedMp4Writer.h"
+#include "platform/FragmentedMp4Writer.h"
 
 namespace {
 

@@ -7,16 +7,19 @@
 // Frames are RGBA, row after row, at a fixed rate; keyframes come twice a second, and the encoder
 // looks ahead a third of a second, so that a fragment is never more than about a second behind
 // the camera. Encoded with libx264 (constant quality 23, the same quality as the video writer of
-// OpenCV chooses for "H264"), in YUV 4:2:0. One thread at a time: open, write, finish.
+// OpenCV chooses for "H264"), in YUV 4:2:0. One thread at a time: open, write, finish. The work is
+// done by the media module's driver, loaded at the first writer.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class FragmentedMp4Driver;
+
 class FragmentedMp4Writer {
  public:
   // Opens the file and the encoder; throws std::runtime_error (and leaves no open file) when
-  // either cannot be made. `encoderThreads` 0 lets the encoder choose.
+  // either (or the media module) cannot be made. `encoderThreads` 0 lets the encoder choose.
   FragmentedMp4Writer(const std::string& path, int width, int height, int fps, int encoderThreads = 0);
   ~FragmentedMp4Writer();
   FragmentedMp4Writer(const FragmentedMp4Writer&) = delete;
@@ -28,12 +31,8 @@ class FragmentedMp4Writer {
   // Drains the encoder, writes the last fragment and closes the file; later calls do nothing.
   void finish();
 
-  std::int64_t framesWritten() const { return nextPts_; }
+  std::int64_t framesWritten() const;
 
  private:
-  struct Impl;
-  void drain(bool flushing);
-
-  std::unique_ptr<Impl> impl_;
-  std::int64_t nextPts_ = 0;
+  std::unique_ptr<FragmentedMp4Driver> driver_;
 };
