@@ -22,6 +22,14 @@ void buildInterface(engine::Scene& scene, const AppOptions& options);
 void buildStream(engine::Scene& scene, const AppOptions& options);
 void buildTimeSync(engine::Scene& scene, const AppOptions& options);
 
+// Tracking is assembled in two steps, after the vendor's frame step is attached: the state every
+// record reads (tracker settings, the preview rig and the robot models, the robot console, all
+// under "Canvas" where they are panels), then what samples, sends and shows it (the tracking
+// blocks, the camera adapter unless the scene has one, the UDP sender, the tick). Tests that bring
+// a sender or a tick of their own build the first step alone.
+void buildTrackingState(engine::Scene& scene, const AppOptions& options);
+void buildTrackingStream(engine::Scene& scene, const AppOptions& options);
+
 // The interface is assembled in three groups, each in a file of its own.
 void buildPointing(engine::Scene& scene, const AppOptions& options);
 void buildPanels(engine::Scene& scene, const AppOptions& options);

@@ -1,5 +1,7 @@
-// The tracking part of the scene: the state every record carries, the robot console, the camera
-// adapter whose capture size the sampler reads, the preview rig, the UDP sender and the tick.
+// The tracking part of the scene, in two steps. First the state every record carries: the tracker
+// settings, the preview rig with the robot models, the robot console. Then what runs on it: the
+// tracking blocks, the camera adapter whose capture size the sampler reads, the UDP sender and the
+// tick.
 //
 //   Canvas/TrackerSetting                   TrackerSetting, with HeadTog, ControllerTog,
 //                                           HandTrackingTog, HighAccuracy
@@ -361,18 +363,17 @@ void buildConsole(Scene& scene, SceneObject* canvas, const Preview& preview) {
 
 }  // namespace
 
-void buildTracking(Scene& scene, const AppOptions& /*options*/) {
+void buildTrackingState(Scene& scene, const AppOptions& /*options*/) {
   SceneObject* canvas = scene.find("Canvas");
-
-  // The vendor's per-frame step raises the tracker events at the start of every frame.
-  HeadsetBackend::attachToFrameLoop(Engine::current());
-  SimConsole::registerCommands();
-
   // The state every record carries comes first, so that it is in place before the first tick.
   buildTrackerSetting(scene, canvas);
   // The rig before the console: the console's switches reach its markers.
   const Preview preview = buildPreview(scene);
   buildConsole(scene, canvas, preview);
+}
+
+void buildTrackingStream(Scene& scene, const AppOptions& /*options*/) {
+  SceneObject* canvas = scene.find("Canvas");
   buildTrackingBlocks(scene, canvas);
   // The sampler reads the camera's capture size at the first tick; one adapter owns the camera.
   if (!scene.findComponent<EnterpriseAPI_RGB>(true)) {
@@ -390,6 +391,15 @@ void buildTracking(Scene& scene, const AppOptions& /*options*/) {
     scene.create("TrackingDataManager").addComponent<TrackingDataManager>();
 
   addReplayConsole();
+}
+
+void buildTracking(Scene& scene, const AppOptions& options) {
+  // The vendor's per-frame step raises the tracker events at the start of every frame.
+  HeadsetBackend::attachToFrameLoop(Engine::current());
+  SimConsole::registerCommands();
+
+  buildTrackingState(scene, options);
+  buildTrackingStream(scene, options);
 }
 
 }  // namespace SceneParts

@@ -11,7 +11,7 @@
 #include "engine/Keyboard.h"
 #include "engine/Paths.h"
 #include "tests/tracking/TrackingSceneFixture.h"
-#include "tracking/CCDIKtoBone.h"
+#include "tracking/MotionTrackingDic.h"
 
 using namespace testing_support;
 
@@ -22,31 +22,15 @@ class PreviewPlaybackTest : public TrackingSceneFixture {
   void SetUp() override {
     TrackingSceneFixture::SetUp();
     engine::Keyboard::reset();
-    engine::Scene& s = scene();
-    head = &s.create("Head");
-    engine::SceneObject& body = s.create("Body");
-    for (int i = 0; i < 24; ++i) s.create(fmt::format("Joint{}", i), &body);
-    engine::SceneObject& left = s.create("LeftHand");
-    for (int i = 0; i < 26; ++i) s.create(fmt::format("Joint{}", i), &left);
-    engine::SceneObject& right = s.create("RightHand");
-    for (int i = 0; i < 26; ++i) s.create(fmt::format("Joint{}", i), &right);
-    leftController = &s.create("LeftController");
-    rightController = &s.create("RightController");
-    tracker = &s.create("Tracker0");
-    camera = &s.create("BodyCamera");
-    camera->transform().setPosition({0, 1.2f, 0});
-    engine::SceneObject& avatar = s.create("BodyIK");
-    auto& ik = avatar.addComponent<CCDIKtoBone>();
-    pelvisTarget = &s.create("Pelvis", &avatar);
-    ik.boneMappings.push_back({"Pelvis", pelvisTarget});
-    rig->headTrans = head;
-    rig->bodyParent = &body;
-    rig->handParent_left = &left;
-    rig->handParent_right = &right;
-    rig->control_left = leftController;
-    rig->control_right = rightController;
-    rig->BodyCamera = camera;
-    rig->motionSN = {{"1", "T0002", tracker}};
+    // The application's rig: its markers, its body camera and its avatar's pelvis target.
+    head = rig->headTrans.get();
+    leftController = rig->control_left.get();
+    rightController = rig->control_right.get();
+    for (const MotionTrackingDic& entry : rig->motionSN)
+      if (entry.SN == "T0002") tracker = entry.motionObj.get();
+    camera = rig->BodyCamera.get();
+    pelvisTarget = scene().find("PreviewTracker/BodyIK/Pelvis");
+    ASSERT_TRUE(head && leftController && rightController && tracker && camera && pelvisTarget);
     frames(1);
   }
 

@@ -85,11 +85,11 @@ class SessionFixture : public TrackingSceneFixture {
     RuntimePermissions::reset();
   }
 
-  // The storage part and the session part of the application's scene, with the tracking
-  // fixture's components and the sender and tick between them, as the app orders its parts.
+  // The storage part and the session part of the application's scene, with the sender and the
+  // tick between them, where the app's tracking part puts them (the tracking fixture has already
+  // built the app's tracking state: settings, rig, console).
   void build() {
     const AppOptions app;
-    scene().create("Canvas");
     SceneParts::buildStorage(scene(), app);
     descriptor = scene().find("Canvas/Upload")->getComponent<FTPManager>();
     sender = &scene().create("UDPJsonSender").addComponent<UDPJsonSender>();

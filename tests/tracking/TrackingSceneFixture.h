@@ -1,10 +1,14 @@
 #pragma once
-// A fresh engine with the components every tracking record reads (tracker settings, robot console,
-// preview rig), a camera adapter that is only its capture size, and a simulated headset on a clock
-// the test sets. The sampler's process-wide state starts as in a new process.
+// A fresh engine with the components every tracking record reads (tracker settings, robot console
+// with its panel, preview rig with its markers and avatar), built by the application's own first
+// tracking step; a camera adapter that is only its capture size; and a simulated headset on a clock
+// the test sets. The sender, the tick and the tracking blocks are left to the tests. The sampler's
+// process-wide state starts as in a new process.
 #include <cstdint>
 #include <string>
 
+#include "app/AppOptions.h"
+#include "app/SceneParts.h"
 #include "platform/HeadsetBackend.h"
 #include "platform/SimulatedHeadset.h"
 #include "tests/support/EngineFixture.h"
@@ -27,11 +31,14 @@ class TrackingSceneFixture : public EngineFixture {
     Robot::TrackingData::ResetSharedState();
     sim.setClock([this] { return clockSeconds; });
     previous_ = HeadsetBackend::install(&sim);
-    // The adapter's capture size is all the sampler reads of it; no camera is opened.
+    // The adapter's capture size is all the sampler reads of it: kept out of the scene, it opens no
+    // camera.
     EnterpriseAPI_RGB::Ins = &camera;
-    trackerSetting = &scene().create("TrackerSetting").addComponent<TrackerSetting>();
-    console = &scene().create("Robot_Console").addComponent<Robot_Console>();
-    rig = &scene().create("PreviewTracker").addComponent<PreviewTracker>();
+    scene().create("Canvas");
+    SceneParts::buildTrackingState(scene(), AppOptions{});
+    trackerSetting = scene().findComponent<TrackerSetting>(true);
+    console = scene().findComponent<Robot_Console>(true);
+    rig = scene().findComponent<PreviewTracker>(true);
   }
 
   void TearDown() override {
