@@ -3,7 +3,8 @@
 // start, feed raw pictures through dequeued input buffers, collect encoded output through dequeued
 // output buffers, stop, release. Behind it a real H.264 encoder (FFmpeg's libavcodec) turns
 // semi-planar 4:2:0 pictures (colour format 21) into H.264 access units, so what a muxer writes
-// from its output is a real, decodable stream.
+// from its output is a real, decodable stream. The encoder is the media module's driver; the
+// buffer protocol below is kept here.
 //
 // The platform's protocol as callers rely on it:
 //   - dequeueOutputBuffer reports INFO_OUTPUT_FORMAT_CHANGED once, before the first output buffer;
@@ -41,7 +42,7 @@ class MediaCodec {
   static constexpr int INFO_OUTPUT_FORMAT_CHANGED = -2;
 
   // Throws std::invalid_argument for a type other than "video/avc", std::runtime_error when no
-  // H.264 encoder is available.
+  // H.264 encoder (or no media module) is available.
   static std::unique_ptr<MediaCodec> createEncoderByType(const std::string& mime);
 
   // Test hook of the stand-in: input buffers of this many bytes instead of one picture's size

@@ -2,6 +2,11 @@
 // tracker settings; and the small helpers of Utils.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <regex>
 #include <set>
 #include <string>
@@ -126,10 +131,31 @@ TEST(UtilsTest, TimestampsCarryTheRoundingOfAMillisecondDouble) {
 
 TEST(UtilsTest, PortHelpersAgreeWithTheSystem) {
   using Robot::Utils;
-  const int port = Utils::GetAvailablePort();
-  ASSERT_GT(port, 0);
-  EXPECT_TRUE(Utils::IsPortAvailable(port));
+  // A port handed out is free the moment after, unless another program on the machine (a parallel
+  // test) took it in between: one of a few tries must find it free, or the two helpers disagree.
+  bool freeWhenHandedOut = false;
+  for (int attempt = 0; attempt < 20 && !freeWhenHandedOut; ++attempt) {
+    const int port = Utils::GetAvailablePort();
+    ASSERT_GT(port, 0);
+    freeWhenHandedOut = Utils::IsPortAvailable(port);
+  }
+  EXPECT_TRUE(freeWhenHandedOut);
+
+  // A port someone listens on is not available.
+  const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(held, reinterpret_cast<const sockaddr*>(&where), sizeof where), 0);
+  ASSERT_EQ(::listen(held, 1), 0);
+  socklen_t length = sizeof where;
+  ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&where), &length), 0);
+  EXPECT_FALSE(Utils::IsPortAvailable(ntohs(where.sin_port)));
+  ::close(held);
+
   EXPECT_FALSE(Utils::IsPortAvailable(70000));
+  EXPECT_FALSE(Utils::IsPortAvailable(-1));
   EXPECT_FALSE(Utils::GetLocalIPv4().empty());
 }
 
