@@ -4,11 +4,10 @@
 // (tracking file, video, audio) while streaming. Warm-up frames come first in each phase, so what
 // is counted is the steady state.
 //
-// Arguments: `--frames N` per phase (default 600), `--trace` (see below). Other arguments are
-// ignored.
+// Arguments: `--frames N` per phase (default 600), `--trace` (the call stack of every counted
+// allocation to standard error). Other arguments are ignored.
 #include <arpa/inet.h>
 #include <sys/socket.h>
-#include <execinfo.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <thread>
 
@@ -27,45 +25,10 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/panels/Button.h"
+#include "tests/support/AllocationCounter.h"
 #include "tracking/UDPJsonSender.h"
 
-namespace {
-
-std::atomic<long> counted{0};
-thread_local bool counting = false;
-// `--trace`: the call stack of every counted allocation goes to standard error (as
-// BINARY(+OFFSET); `addr2line -f -C -e BINARY OFFSET` names a frame).
-bool tracing = false;
-
-void trace() {
-  counting = false;
-  void* frames[24];
-  const int n = backtrace(frames, 24);
-  std::fprintf(stderr, "allocation:\n");
-  backtrace_symbols_fd(frames + 1, n - 1, STDERR_FILENO);
-  counting = true;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) {
-    counted.fetch_add(1, std::memory_order_relaxed);
-    if (tracing) trace();
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) counted.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+namespace allocations = testing_support::allocations;
 
 namespace {
 
@@ -111,15 +74,15 @@ class Receiver {
 double perFrame(engine::Engine& eng, int frames) {
   using Clock = std::chrono::steady_clock;
   eng.stepFrames(120, 1.0 / 60.0);  // warm-up
-  counted = 0;
+  allocations::reset();
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
-    counting = true;
+    allocations::startCounting();
     eng.stepFrames(1, 1.0 / 60.0);
-    counting = false;
+    allocations::stopCounting();
     std::this_thread::sleep_until(start + std::chrono::microseconds(16'667) * (i + 1));
   }
-  return static_cast<double>(counted.load()) / frames;
+  return static_cast<double>(allocations::counted()) / frames;
 }
 
 bool press(engine::Engine& eng, const char* path) {
@@ -136,7 +99,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--trace") == 0) tracing = true;
+    if (std::strcmp(argv[i], "--trace") == 0) allocations::traceEach(true);
   const auto dir = std::filesystem::temp_directory_path() / ("hc-alloc-bench-" + std::to_string(getpid()));
   engine::Paths::setDataFolder(dir / "data");
   engine::Paths::setStorageRoot(dir / "sdcard");

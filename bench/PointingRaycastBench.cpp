@@ -7,10 +7,7 @@
 //                              graphics' depths and world rectangles first (once per frame).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -27,21 +24,9 @@
 #include "engine/xr/XRRayInteractor.h"
 #include "engine/xr/XRUIInputModule.h"
 #include "interface/pointing/RenderTargetGraphicRaycaster.h"
+#include "tests/support/AllocationCounter.h"
 
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+namespace allocations = testing_support::allocations;
 
 namespace {
 
@@ -109,15 +94,17 @@ void RenderTextureRaycast(benchmark::State& state) {
   raycaster.raycast(data, results);  // warm-up
   results.clear();
 
-  const long long before = allocations.load();
+  allocations::reset();
+  allocations::startCounting();
   for (auto _ : state) {
     if (refresh) canvas.markDirty();
     raycaster.raycast(data, results);
     benchmark::DoNotOptimize(results.data());
     results.clear();
   }
+  allocations::stopCounting();
   state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(allocations::counted()) / static_cast<double>(state.iterations()));
   state.counters["triangles"] = mesh->triangleCount();
 }
 

@@ -9,29 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "bench/TrackingBenchScene.h"
+#include "tests/support/AllocationCounter.h"
 
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// Counting replacements of the global allocation functions. Kept out of line: inlined, the compiler
-// would pair the malloc and free inside them with new-expressions and warn of a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+namespace allocations = testing_support::allocations;
 
 using bench_support::RecordKind;
 using bench_support::TrackingBenchScene;
@@ -103,7 +86,8 @@ void BM_TickAllocations(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) t.once();  // warm-up: names, serials and buffers settle
   t.sink.drain();
   long long ticks = 0;
-  const long long before = allocations.load();
+  allocations::reset();
+  allocations::startCounting();
   for (auto _ : state) {
     t.once();
     ++ticks;
@@ -113,9 +97,10 @@ void BM_TickAllocations(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  const long long after = allocations.load();
-  state.counters["allocs_per_tick"] = ticks ? static_cast<double>(after - before) / static_cast<double>(ticks) : 0.0;
-  state.counters["allocs_total"] = static_cast<double>(after - before);
+  allocations::stopCounting();
+  const auto counted = static_cast<double>(allocations::counted());
+  state.counters["allocs_per_tick"] = ticks ? counted / static_cast<double>(ticks) : 0.0;
+  state.counters["allocs_total"] = counted;
   state.SetLabel(bench_support::kindName(static_cast<RecordKind>(state.range(0))));
 }
 

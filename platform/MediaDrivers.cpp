@@ -61,5 +61,3 @@ const MediaDrivers& MediaDrivers::get() {
   table.store(drivers, std::memory_order_release);
   return *drivers;
 }
-
-bool MediaDrivers::loaded() { return table.load(std::memory_order_acquire) != nullptr; }

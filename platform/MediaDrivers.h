@@ -68,7 +68,6 @@ class VideoReaderDriver {
  public:
   virtual ~VideoReaderDriver() = default;
   virtual bool open(const std::string& path) = 0;
-  virtual bool isOpened() const = 0;
   // What the container says (a raw stream may say nonsense: the caller judges).
   virtual double frameCount() const = 0;
   virtual double fps() const = 0;
@@ -84,7 +83,6 @@ class VideoWriterDriver {
   virtual ~VideoWriterDriver() = default;
   // False when the codec or the file cannot be opened.
   virtual bool open(const std::string& path, int fourcc, double fps, int width, int height) = 0;
-  virtual bool isOpened() const = 0;
   virtual void write(const cv::Mat& frame) = 0;
   virtual void release() = 0;
 
@@ -113,8 +111,6 @@ struct MediaDrivers {
   // Loads the module on the first call (thread-safe) and returns its table. Throws
   // std::runtime_error, saying why, when the module cannot be loaded; a later call tries again.
   static const MediaDrivers& get();
-  // Whether the module is loaded in this process (for diagnostics and tests).
-  static bool loaded();
 };
 
 // The module's one exported symbol.

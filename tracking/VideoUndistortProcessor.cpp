@@ -306,8 +306,8 @@ void VideoUndistortProcessor::ToggleDistortionSign() {
 }
 
 void VideoUndistortProcessor::onDestroyed() {
-  if (videoCapture && videoCapture->isOpened()) videoCapture->release();
-  if (videoWriter && videoWriter->isOpened()) videoWriter->release();
+  if (videoCapture) videoCapture->release();
+  if (videoWriter) videoWriter->release();
   cameraMatrix.release();
   distCoeffs.release();
   newCameraMatrix.release();

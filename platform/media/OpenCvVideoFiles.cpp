@@ -10,7 +10,6 @@ namespace {
 class OpenCvVideoReader final : public VideoReaderDriver {
  public:
   bool open(const std::string& path) override { return capture_.open(path, cv::CAP_FFMPEG); }
-  bool isOpened() const override { return capture_.isOpened(); }
   double frameCount() const override { return capture_.get(cv::CAP_PROP_FRAME_COUNT); }
   double fps() const override { return capture_.get(cv::CAP_PROP_FPS); }
   int width() const override { return static_cast<int>(capture_.get(cv::CAP_PROP_FRAME_WIDTH)); }
@@ -27,7 +26,6 @@ class OpenCvVideoWriter final : public VideoWriterDriver {
   bool open(const std::string& path, int fourcc, double fps, int width, int height) override {
     return writer_.open(path, cv::CAP_FFMPEG, fourcc, fps, cv::Size(width, height), true);
   }
-  bool isOpened() const override { return writer_.isOpened(); }
   void write(const cv::Mat& frame) override { writer_.write(frame); }
   void release() override { writer_.release(); }
 

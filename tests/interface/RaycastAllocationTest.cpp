@@ -4,41 +4,12 @@
 // sanitizer builds keep their own and skip the count.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/render/LineRenderer.h"
 #include "engine/xr/XRInteractorLineVisual.h"
 #include "interface/pointing/RayHitPoint.h"
 #include "interface/pointing/XRUIHoverState.h"
 #include "tests/interface/PointingFixture.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HC_COUNT_ALLOCATIONS 0
-#else
-#define HC_COUNT_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> allocations{0};
-std::atomic<bool> counting{false};
-}  // namespace
-
-#if HC_COUNT_ALLOCATIONS
-// The replacements pair malloc with free on purpose; the compiler sees only the new/free pairs.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -48,9 +19,8 @@ using namespace pointing_test;
 class RaycastAllocationTest : public testing_support::EngineFixture {};
 
 TEST_F(RaycastAllocationTest, FramesOfPointingAtARenderTexturePanelAllocateNothingOnceWarm) {
-#if !HC_COUNT_ALLOCATIONS
-  GTEST_SKIP() << "the sanitizer's allocator is not replaced";
-#endif
+  namespace allocations = testing_support::allocations;
+  if (!allocations::available()) GTEST_SKIP() << "the sanitizer's allocator is not replaced";
   PointingScene s;
   s.build(scene(), 2000);
   for (int i = 0; i < 100; ++i) {
@@ -76,16 +46,17 @@ TEST_F(RaycastAllocationTest, FramesOfPointingAtARenderTexturePanelAllocateNothi
   ASSERT_TRUE(s.ray->tryGetCurrentUIRaycastResult(ui));
 
   // The count sees allocations at all.
-  counting = true;
+  allocations::reset();
+  allocations::startCounting();
   ::operator delete(::operator new(16));
-  counting = false;
-  ASSERT_EQ(allocations.load(), 1);
+  allocations::stopCounting();
+  ASSERT_EQ(allocations::counted(), 1);
 
-  allocations = 0;
-  counting = true;
+  allocations::reset();
+  allocations::startCounting();
   frames(200);
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  allocations::stopCounting();
+  EXPECT_EQ(allocations::counted(), 0);
   ASSERT_TRUE(rays[1]->tryGetCurrentUIRaycastResult(ui));
   EXPECT_EQ(ui.gameObject.get(), s.front);
 }
