@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/peers/UnusedPort.h"
@@ -34,6 +37,36 @@ bool answers(std::uint16_t port) {
   return ok;
 }
 
+// Whether the UDP socket bound at 127.0.0.1:`port` is one of process `pid`'s. A port found free can
+// be taken by another program (a parallel test's server) before chronyd binds it; chronyd then
+// ends, and what answers at the port is the other program, which may go away at any time.
+bool ownsPort(pid_t pid, std::uint16_t port) {
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  std::string inode;
+  while (std::getline(table, line)) {
+    // sl local rem st tx:rx tr:when retrnsmt uid timeout inode ...
+    std::istringstream fields(line);
+    std::string column[10];
+    for (std::string& c : column) fields >> c;
+    if (column[1] == wanted) {
+      inode = column[9];
+      break;
+    }
+  }
+  if (inode.empty()) return false;
+  const std::string socket = "socket:[" + inode + "]";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code linkError;
+    if (std::filesystem::read_symlink(fd.path(), linkError).string() == socket) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 ChronyServer::ChronyServer() {
@@ -42,6 +75,11 @@ ChronyServer::ChronyServer() {
     error_ = "chronyd is not installed (scripts/setup installs chrony)";
     return;
   }
+  // A port taken in the moment before chronyd binds it makes chronyd end: then on another one.
+  for (int attempt = 0; attempt < 5 && !ready_; ++attempt) start(chronyd);
+}
+
+void ChronyServer::start(const std::string& chronyd) {
   port_ = unusedUdpPort();
   const auto conf = dir_.path() / "chrony.conf";
   {
@@ -72,8 +110,9 @@ ChronyServer::ChronyServer() {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (answers(port_)) {
+    if (answers(port_) && ownsPort(pid_, port_)) {
       ready_ = true;
+      error_.clear();
       return;
     }
     int status = 0;

@@ -24,6 +24,8 @@ class ChronyServer {
   std::uint16_t port() const { return port_; }
 
  private:
+  void start(const std::string& chronyd);
+
   TempDir dir_;
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;

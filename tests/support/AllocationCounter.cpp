@@ -20,6 +20,7 @@ std::atomic<long long> total{0};
 std::atomic<bool> tracing{false};
 thread_local bool counting = false;
 
+#if HC_COUNT_ALLOCATIONS
 void count() {
   total.fetch_add(1, std::memory_order_relaxed);
   if (!tracing.load(std::memory_order_relaxed)) return;
@@ -30,6 +31,7 @@ void count() {
   backtrace_symbols_fd(frames + 1, n - 1, STDERR_FILENO);
   counting = true;
 }
+#endif
 
 }  // namespace
 
