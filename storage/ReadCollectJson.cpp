@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -30,46 +31,64 @@ void ReadCollectJson::onDestroyed() {
 
 void ReadCollectJson::ReadJson(const std::string& json) {
   try {
-    const std::optional<CollectTaskHead> reply = CollectTaskHead::FromJson(json);
-    if (!reply || reply->data.list.empty() || !reply->data.list.front()) {
+    const TaskListReading reading = TaskListReading::FromJson(json);
+    if (!reading.noList.empty()) {
+      // Rows of an earlier list would offer tasks the server no longer gave.
+      engine::Log::error(fmt::format("Task list: {}; the rows are cleared and uploads go to \"{}\"", reading.noList,
+                                     FTPManager::kNoTaskFolder));
+      chosen_.clear();
+      SetTaskFolder(FTPManager::kNoTaskFolder);
+      ClearRows();
+      return;
+    }
+    for (const std::string& why : reading.leftOut) engine::Log::warning("Task list: " + why + "; it is left out");
+    const auto& list = reading.reply.data.list;
+    if (list.empty()) {
       chosen_.clear();
       SetTaskFolder(FTPManager::kNoTaskFolder);
       return;
     }
-    Rebuild(*reply);
+    CheckIds(list);
+    Rebuild(list);
   } catch (const std::exception& e) {
     engine::Log::error(e.what());
   }
 }
 
-void ReadCollectJson::Rebuild(const CollectTaskHead& reply) {
-  const auto& list = reply.data.list;
+void ReadCollectJson::CheckIds(const std::vector<TaskName>& list) {
+  std::set<std::int32_t> seen;
+  for (const TaskName& task : list)
+    if (!seen.insert(task.id).second)
+      throw std::invalid_argument(fmt::format("the task id {} is listed more than once; the list is not taken", task.id));
+}
+
+void ReadCollectJson::Rebuild(const std::vector<TaskName>& list) {
   bool stillListed = false;
   if (!chosen_.empty())
-    for (const auto& task : list)
-      if (task && std::to_string(task->id) == chosen_) stillListed = true;
+    for (const TaskName& task : list)
+      if (std::to_string(task.id) == chosen_) stillListed = true;
   if (!stillListed) chosen_.clear();
-  const std::string current = stillListed ? chosen_ : std::to_string(list.front()->id);
+  const std::string current = stillListed ? chosen_ : std::to_string(list.front().id);
   SetTaskFolder(current);
   TaskNow = current;
 
-  setClickValues.clear();
-  if (TaskParent) {
-    const engine::SceneObject* templateObject = TaskTemplate ? &TaskTemplate->object() : nullptr;
-    for (engine::Transform* child : std::vector<engine::Transform*>(TaskParent->transform().children()))
-      if (&child->object() != templateObject) object().scene().destroy(child->object());
-  }
-
-  for (const auto& task : list) {
-    if (!task) throw std::invalid_argument("a task of the list is null");
-    const std::string id = std::to_string(task->id);
+  ClearRows();
+  for (const TaskName& task : list) {
+    const std::string id = std::to_string(task.id);
     SetClickValue& row = AddRow(setClickValues.size());
-    row.SetValue(id, task->taskName);
-    if (!setClickValues.emplace(id, engine::Ref<SetClickValue>(&row)).second)
-      throw std::invalid_argument(fmt::format("the task id {} is listed more than once", id));
+    row.SetValue(id, task.taskName);
+    setClickValues.emplace(id, engine::Ref<SetClickValue>(&row));
   }
   // The rows are new: the choice that stayed is shown on its new row.
   if (!chosen_.empty()) ColourRows(chosen_);
+}
+
+void ReadCollectJson::ClearRows() {
+  setClickValues.clear();
+  if (!TaskParent) return;
+  const engine::SceneObject* templateObject = TaskTemplate ? &TaskTemplate->object() : nullptr;
+  for (engine::Transform* child : std::vector<engine::Transform*>(TaskParent->transform().children()))
+    if (&child->object() != templateObject) object().scene().destroy(child->object());
 }
 
 SetClickValue& ReadCollectJson::AddRow(std::size_t index) {
