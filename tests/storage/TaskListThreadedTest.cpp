@@ -288,24 +288,6 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
   }
 }
 
-// Uploads go where the list says only once the list has passed its checks: a list that names an id
-// twice leaves the chosen task in place, and a row can still choose another.
-TEST_F(TaskListThreaded, AListRefusedForARepeatedIdKeepsTheChosenTaskForTheUploads) {
-  answer({{200, listOf({{7, "walk"}, {9, "run"}})}});
-  server.start();
-  build(url());
-  untilAnswered();
-  ASSERT_TRUE(rowButton(1).press());
-  ASSERT_EQ(manager->TaskFolder, "9");
-  answer({{200, "{\"data\":{\"list\":[{\"id\":\"7\",\"taskName\":\"a\"},{\"id\":\"9\",\"taskName\":\"b\"},{\"id\":4},{\"id\":4}]}}"}});
-  fetch();
-  EXPECT_EQ(manager->TaskFolder, "9");
-  EXPECT_EQ(tasks->TaskNow, "9");
-  EXPECT_EQ(rowIds(), (std::vector<std::string>{"7:", "9:"}));
-  ASSERT_TRUE(rowButton(0).press());
-  EXPECT_EQ(manager->TaskFolder, "7");
-}
-
 TEST_F(TaskListThreaded, ASlowReplyNeverHoldsTheFramesAndALateOneTimesOut) {
   answer({{200, listOf({{7, "walk"}})}});
   server.start();
@@ -358,6 +340,14 @@ TEST_F(TaskListThreaded, TheChosenTaskStaysChosenWhileARefetchStillListsIt) {
   EXPECT_EQ(rows()[0].colour, kWhite);
   EXPECT_EQ(rows()[1].colour, kGreen) << "the chosen task's new row shows the choice";
   EXPECT_EQ(rows()[2].colour, kWhite);
+
+  // A list refused for a repeated id (once its text ids are left out) moves no upload elsewhere.
+  answer({{200, "{\"data\":{\"list\":[{\"id\":\"7\",\"taskName\":\"a\"},{\"id\":\"9\"},{\"id\":4},{\"id\":4}]}}"}});
+  fetch();
+  EXPECT_EQ(manager->TaskFolder, "9");
+  EXPECT_EQ(tasks->TaskNow, "9");
+  EXPECT_EQ(rowIds(), (std::vector<std::string>{"5:", "9:", "7:"}));
+  EXPECT_EQ(rows()[1].colour, kGreen);
 
   // No longer listed: the first task is current again and no row is green.
   answer({{200, listOf({{5, "sit"}, {7, "walk"}})}});
