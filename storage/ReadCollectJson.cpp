@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <stdexcept>
@@ -16,6 +17,7 @@ namespace {
 
 const engine::Color kChosen{0.0f, 1.0f, 0.0f, 1.0f};
 const engine::Color kNotChosen{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::size_t kLeftOutTold = 10;
 
 }  // namespace
 
@@ -41,7 +43,11 @@ void ReadCollectJson::ReadJson(const std::string& json) {
       ClearRows();
       return;
     }
-    for (const std::string& why : reading.leftOut) engine::Log::warning("Task list: " + why + "; it is left out");
+    // A reply may hold thousands of entries: enough lines to see what is wrong, then a count.
+    const std::size_t told = std::min(reading.leftOut.size(), kLeftOutTold);
+    for (std::size_t i = 0; i < told; ++i) engine::Log::warning("Task list: " + reading.leftOut[i] + "; it is left out");
+    if (reading.leftOut.size() > told)
+      engine::Log::warning(fmt::format("Task list: {} more entries of the list are left out", reading.leftOut.size() - told));
     const auto& list = reading.reply.data.list;
     if (list.empty()) {
       chosen_.clear();

@@ -3,6 +3,8 @@
 // nothing, slow and late replies, and the address the settings facade hands over.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -225,6 +227,14 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
   };
   const std::vector<std::string> before{"7:", "9:"};
   const std::vector<std::string> none;
+  std::string manyBad = "{\"data\":{\"list\":[";
+  std::vector<std::string> manyBadWarned;
+  for (int i = 0; i < 5000; ++i) {
+    manyBad += "null,";
+    if (i < 10) manyBadWarned.push_back(fmt::format("entry {} of the list is not a task: null; it is left out", i));
+  }
+  manyBad += "{\"id\":1}]}}";
+  manyBadWarned.push_back("Task list: 4990 more entries of the list are left out");
   const std::string cleared = "the rows are cleared and uploads go to \"Other\"";
   const Case cases[] = {
       {"empty list", {200, "{\"code\":0,\"msg\":\"ok\",\"data\":{\"total\":0,\"list\":[]}}"}, "Other", before, "", ""},
@@ -249,6 +259,7 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
       {"a long id is quoted cut short",
        {200, "{\"data\":{\"list\":[{\"id\":\"" + std::string(500, 'z') + "\"},{\"id\":8}]}}"}, "8", {"8:"}, "", "",
        {"has the id \"" + std::string(63, 'z') + "... (502 bytes), which"}},
+      {"thousands of entries left out", {200, manyBad}, "1", {"1:"}, "", "", manyBadWarned},
       {"invalid JSON", {200, "{\"data\":{\"list\":[{\"id\":3,"}, "7", before, "", "parse error"},
       {"404", {404, "missing"}, "7", before, "HTTP/1.1 404", "Request error: HTTP/1.1 404"},
       {"500", {500, listOf({{3, "x"}})}, "7", before, "HTTP/1.1 500", "Request error: HTTP/1.1 500"},
