@@ -99,7 +99,8 @@ TaskListReading TaskListReading::FromJson(std::string_view text) {
   read(root, "msg", head.msg);
   const auto data = root.find("data");
   if (data == root.end() || !data->is_object()) {
-    reading.noList = data == root.end() ? "the reply has no data" : fmt::format("its data is not an object: {}", quoted(*data));
+    reading.noList = data == root.end() ? std::string("the reply has no data")
+                                        : fmt::format("its data is not an object: {}", quoted(*data));
     return reading;
   }
   read(*data, "total", head.data.total);
@@ -108,7 +109,8 @@ TaskListReading TaskListReading::FromJson(std::string_view text) {
   read(*data, "total_page", head.data.total_page);
   const auto list = data->find("list");
   if (list == data->end() || !list->is_array()) {
-    reading.noList = list == data->end() ? "its data has no list" : fmt::format("its list is not an array: {}", quoted(*list));
+    reading.noList = list == data->end() ? std::string("its data has no list")
+                                         : fmt::format("its list is not an array: {}", quoted(*list));
     return reading;
   }
   for (std::size_t index = 0; index < list->size(); ++index) {

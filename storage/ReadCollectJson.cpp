@@ -45,9 +45,11 @@ void ReadCollectJson::ReadJson(const std::string& json) {
     }
     // A reply may hold thousands of entries: enough lines to see what is wrong, then a count.
     const std::size_t told = std::min(reading.leftOut.size(), kLeftOutTold);
-    for (std::size_t i = 0; i < told; ++i) engine::Log::warning("Task list: " + reading.leftOut[i] + "; it is left out");
+    for (std::size_t i = 0; i < told; ++i)
+      engine::Log::warning("Task list: " + reading.leftOut[i] + "; it is left out");
     if (reading.leftOut.size() > told)
-      engine::Log::warning(fmt::format("Task list: {} more entries of the list are left out", reading.leftOut.size() - told));
+      engine::Log::warning(
+          fmt::format("Task list: {} more entries of the list are left out", reading.leftOut.size() - told));
     const auto& list = reading.reply.data.list;
     if (list.empty()) {
       chosen_.clear();
@@ -65,7 +67,8 @@ void ReadCollectJson::CheckIds(const std::vector<TaskName>& list) {
   std::set<std::int32_t> seen;
   for (const TaskName& task : list)
     if (!seen.insert(task.id).second)
-      throw std::invalid_argument(fmt::format("the task id {} is listed more than once; the list is not taken", task.id));
+      throw std::invalid_argument(
+          fmt::format("Task list: the task id {} is listed more than once; the list is not taken", task.id));
 }
 
 void ReadCollectJson::Rebuild(const std::vector<TaskName>& list) {
