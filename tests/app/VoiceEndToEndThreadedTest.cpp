@@ -225,7 +225,15 @@ TEST(VoiceStartSettingsEndToEndThreaded, AnAvailabilityCheckThatFailsAtStartLeav
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
-    const AppResult r = runVoiceApp("show Canvas/VoiceCommand/Status\nrecognizer available on\n", {c.setting});
+    // The button still works: a listening that is answered (within 2 s; its time-out is 3 s).
+    const AppResult r = runVoiceApp(
+        "show Canvas/VoiceCommand/Status\n"
+        "recognizer available on\n"
+        "recognizer hear 开始吧 0.8\n"
+        "press Canvas/VoiceCommand/Listen\n"
+        "frames 120\n"
+        "show Canvas/VoiceCommand/Status\n",
+        {c.setting});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("Canvas/VoiceCommand/Status text: 语音识别不可用，请检查麦克风权限\n"), std::string::npos) << r.out;
     if (*c.logged) {
@@ -235,6 +243,7 @@ TEST(VoiceStartSettingsEndToEndThreaded, AnAvailabilityCheckThatFailsAtStartLeav
     EXPECT_TRUE(holds(r, "checked availability at start and does not check again (to start with it: --sim "
                          "recognizer.available=on)"))
         << r.out;
+    EXPECT_NE(r.out.find("Canvas/VoiceCommand/Status text: 识别成功: 开始 (0.80)\n"), std::string::npos) << r.out;
   }
   const AppResult plain = runVoiceApp("show Canvas/VoiceCommand/Status\n", {});
   EXPECT_NE(plain.out.find("Canvas/VoiceCommand/Status text: 点击按钮开始语音识别\n"), std::string::npos) << plain.out;
