@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/ConsoleCommands.h"
+#include "app/VoiceConsole.h"
 #include "platform/CameraBackend.h"
 #include "platform/HeadsetBackend.h"
 #include "platform/SimulatedCamera.h"
@@ -571,13 +572,13 @@ bool SimConsole::readSettings(const AppOptions& options, Settings& settings, std
 
 bool SimConsole::applySettings(const Settings& settings, double& frameDelta, std::ostream& err) {
   SimulatedHeadset* sim = headset();
-  if (!sim && !settings.empty()) {
-    err << "sim: the headset is not simulated\n";
-    return false;
-  }
   // The clock first, so that a setting that reads it (a span of lost body data) starts at the
   // start time wherever that is given.
   for (const auto& [key, value] : settings) {
+    if ((key == "start-time" || key == "clock") && !sim) {
+      err << "sim: " << key << "=" << value << ": the headset is not simulated\n";
+      return false;
+    }
     if (key == "start-time") {
       double seconds = 0;
       if (!toDouble(value, seconds) || seconds < 0) {
@@ -603,8 +604,16 @@ bool SimConsole::applySettings(const Settings& settings, double& frameDelta, std
     std::string spaced = value;
     std::replace(spaced.begin(), spaced.end(), ',', ' ');
     for (std::istringstream values(spaced); values >> part;) words.push_back(part);
+    // The speech stand-ins are set the same way, before the start-up initialisation and the
+    // availability check that no console command comes early enough for.
+    const bool voice = words.size() > 1 && (words[1] == "recognizer" || (words[1] == "say" && words.size() > 2 &&
+                                                                           words[2] == "next-init"));
+    if (voice) {
+      words.erase(words.begin());
+      if (words[0] == "say") words[1] = "--next-init";
+    }
     std::ostringstream why;
-    if (!run(words, quiet, why)) {
+    if (!(voice ? VoiceConsole::run(words, quiet, why) : run(words, quiet, why))) {
       err << "sim: " << key << "=" << value << ": " << why.str().substr(why.str().starts_with("sim: ") ? 5 : 0);
       return false;
     }

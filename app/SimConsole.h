@@ -25,7 +25,11 @@
 // A setting KEY=VALUE is the command whose words are KEY's dot-separated parts followed by VALUE's
 // comma-separated parts (`hand.left.joints=0` is `sim hand left joints 0`, `body=lost,4` is `sim
 // body lost 4`), plus two that exist only at start: `start-time=SECONDS` (the display clock's
-// reading at start) and `clock=real|frames` (frames: every frame counts as exactly 1/60 s).
+// reading at start) and `clock=real|frames` (frames: every frame counts as exactly 1/60 s). The
+// speech stand-ins take settings too, since their start-up initialisation and availability check
+// run before any console command: a key starting with `recognizer.` makes that `recognizer`
+// command (`recognizer.available=off`, `recognizer.fail-check=no,service`), and
+// `say.next-init=NAME` is `say --next-init NAME`.
 #include <iosfwd>
 #include <string>
 #include <utility>

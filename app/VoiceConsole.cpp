@@ -12,9 +12,11 @@
 //   recognizer fail-check MESSAGE|off, recognizer fail-create MESSAGE|off
 //                                    the availability check, or the recogniser's creation, throws
 // `show speech` and `show recognizer` print the stand-ins' state; `show logfile` the file logger's
-// file.
+// file. The start-up initialisation and the availability check run before the console's first
+// command: --sim say.next-init=NAME and --sim recognizer.WHAT=VALUE (see SimConsole) reach them.
 #include "app/VoiceConsole.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <string>
@@ -59,6 +61,11 @@ std::vector<std::size_t> characterEnds(const std::string& text) {
   return ends;
 }
 
+// Whether the stand-in has noted `call` among the calls made so far.
+bool made(const std::string& call, const std::vector<std::string>& calls) {
+  return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
 bool say(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   if (words.size() < 2) {
     err << "say: usage: say [--partial] TEXT | say --error CODE [MESSAGE] | say --next-init NAME\n";
@@ -82,6 +89,10 @@ bool say(const std::vector<std::string>& words, std::ostream& out, std::ostream&
     }
     SpeechService::setNextInitResult(result);
     out << "next engine initialisation answers " << words[2] << "\n";
+    if (made("InitAsrEngine", SpeechService::calls()))
+      out << "the start-up initialisation has run: this is the next press of an Init button's (to start with it: "
+             "--sim say.next-init="
+          << words[2] << ")\n";
     return true;
   }
   const bool partialOnly = words[1] == "--partial";
@@ -152,9 +163,17 @@ bool recognizer(const std::vector<std::string>& words, std::ostream& out, std::o
     out << "recognizer error " << code << " queued\n";
     return true;
   }
+  // The command panel checks availability once, before its first frame: what is set for the check
+  // afterwards reaches no check. The console says so rather than print a state that never acts.
+  const auto checkedAlready = [&out](const std::string& setting) {
+    if (made("isRecognitionAvailable", SpeechRecognizer::calls()))
+      out << "the command panel checked availability at start and does not check again (to start with it: --sim "
+          << setting << ")\n";
+  };
   if (sub == "available" && words.size() == 3 && (words[2] == "on" || words[2] == "off")) {
     SpeechRecognizer::setAvailable(words[2] == "on");
     out << "recognizer available: " << words[2] << "\n";
+    checkedAlready("recognizer.available=" + words[2]);
     return true;
   }
   if ((sub == "fail-check" || sub == "fail-create") && words.size() >= 3) {
@@ -164,6 +183,7 @@ bool recognizer(const std::vector<std::string>& words, std::ostream& out, std::o
     else
       SpeechRecognizer::setCreationFailure(message);
     out << sub << ": " << (message.empty() ? "off" : message) << "\n";
+    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + (message.empty() ? "off" : message));
     return true;
   }
   err << "recognizer: usage: recognizer hear|error|available|fail-check|fail-create ...\n";
@@ -171,6 +191,13 @@ bool recognizer(const std::vector<std::string>& words, std::ostream& out, std::o
 }
 
 }  // namespace
+
+bool run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  if (!words.empty() && words[0] == "say") return say(words, out, err);
+  if (!words.empty() && words[0] == "recognizer") return recognizer(words, out, err);
+  err << "voice: not a say or recognizer command\n";
+  return false;
+}
 
 void registerCommands() {
   ConsoleCommands::add("say",

@@ -8,7 +8,6 @@
 #include "platform/CoreService.h"
 #include "platform/RuntimePermissions.h"
 #include "platform/SpeechService.h"
-#include "interface/VoiceSetting.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ void SpeechDemo::OnAsrResult(const AsrResult& result) {
 
 void SpeechDemo::InitEngine() {
   AsrEngineInitResult result = SpeechService::InitAsrEngine();
-  if (VoiceSetting::IsUsable(result)) {
+  if (result == AsrEngineInitResult::Success) {
     inited = true;
     engine::Log::info("Init engine successfully.");
     Show("Init successfully");

@@ -36,15 +36,11 @@ void VoiceSetting::describe(engine::OperationTable<VoiceSetting>& ops) {
       .add("VoiceCollect", &VoiceSetting::VoiceCollect);
 }
 
-bool VoiceSetting::IsUsable(AsrEngineInitResult result) {
-  return result == AsrEngineInitResult::Success || result == AsrEngineInitResult::AlreadyInitialized;
-}
-
 void VoiceSetting::onCreated() { Ins = this; }
 
 void VoiceSetting::onStart() {
   Init();
-  if (IsUsable(SpeechService::InitAsrEngine())) inited = true;
+  if (SpeechService::InitAsrEngine() == AsrEngineInitResult::Success) inited = true;
   invoke("RepeatingStart", kAutoStartDelay);
 }
 
@@ -127,8 +123,10 @@ void VoiceSetting::OnSpeechError(const SpeechError& error) {
 }
 
 void VoiceSetting::InitEngine() {
+  // Only a fresh success counts: a second initialisation answers AlreadyInitialized, which the
+  // panel shows as the failure it reports.
   AsrEngineInitResult result = SpeechService::InitAsrEngine();
-  if (IsUsable(result)) {
+  if (result == AsrEngineInitResult::Success) {
     inited = true;
     engine::Log::info("Init engine successfully.");
     Show("Init successfully");

@@ -46,9 +46,6 @@ class VoiceSetting : public engine::Component {
   void VoiceMethod();
   void VoiceCollect(const std::string& text);
 
-  // An engine that is already loaded serves as well as one loaded now.
-  static bool IsUsable(AsrEngineInitResult result);
-
  protected:
   void onCreated() override;
   void onStart() override;

@@ -1,26 +1,46 @@
 #include "storage/CollectTaskHead.h"
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace {
 
 using nlohmann::json;
 
+constexpr std::size_t kQuotedBytes = 64;
+
+// A value of the reply as it stood there, cut short when long (the reply may be large).
+std::string quoted(const json& value) {
+  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (text.size() <= kQuotedBytes) return text;
+  return fmt::format("{}... ({} bytes)", text.substr(0, kQuotedBytes), text.size());
+}
+
+// The value as a 32-bit number when it is a whole one in range (7.0 is; 7.9, "7" and 1e10 are not).
+std::optional<std::int32_t> wholeInt32(const json& value) {
+  constexpr auto low = std::numeric_limits<std::int32_t>::min();
+  constexpr auto high = std::numeric_limits<std::int32_t>::max();
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<std::uint64_t>();
+    if (n <= static_cast<std::uint64_t>(high)) return static_cast<std::int32_t>(n);
+  } else if (value.is_number_integer()) {
+    const auto n = value.get<std::int64_t>();
+    if (n >= low && n <= high) return static_cast<std::int32_t>(n);
+  } else if (value.is_number_float()) {
+    const double n = value.get<double>();
+    if (std::isfinite(n) && n == std::trunc(n) && n >= low && n <= high) return static_cast<std::int32_t>(n);
+  }
+  return std::nullopt;
+}
+
 void read(const json& object, const char* name, std::int32_t& field) {
   const auto it = object.find(name);
   if (it == object.end()) return;
-  if (it->is_number_unsigned()) {
-    const auto value = it->get<std::uint64_t>();
-    if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-      field = static_cast<std::int32_t>(value);
-  } else if (it->is_number_integer()) {
-    const auto value = it->get<std::int64_t>();
-    if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
-      field = static_cast<std::int32_t>(value);
-  }
+  if (const auto value = wholeInt32(*it); value && !it->is_number_float()) field = *value;
 }
 
 void read(const json& object, const char* name, std::string& field) {
@@ -28,9 +48,9 @@ void read(const json& object, const char* name, std::string& field) {
   if (it != object.end() && it->is_string()) field = it->get<std::string>();
 }
 
-TaskName taskOf(const json& object) {
+TaskName taskOf(const json& object, std::int32_t id) {
   TaskName task;
-  read(object, "id", task.id);
+  task.id = id;
   read(object, "taskId", task.taskId);
   read(object, "taskName", task.taskName);
   read(object, "deviceType", task.deviceType);
@@ -44,35 +64,61 @@ TaskName taskOf(const json& object) {
   return task;
 }
 
+// Why the entry at `index` is no task, or empty when it is one.
+std::string whyNoTask(const json& entry, std::size_t index) {
+  if (!entry.is_object()) return fmt::format("entry {} of the list is not a task: {}", index, quoted(entry));
+  const auto id = entry.find("id");
+  if (id == entry.end()) return fmt::format("entry {} of the list has no id", index);
+  if (!wholeInt32(*id))
+    return fmt::format("entry {} of the list has the id {}, which is not a whole number from {} to {}", index,
+                       quoted(*id), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  return {};
+}
+
 }  // namespace
 
-std::optional<CollectTaskHead> CollectTaskHead::FromJson(std::string_view text) {
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return std::nullopt;
+TaskListReading TaskListReading::FromJson(std::string_view text) {
+  TaskListReading reading;
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    reading.noList = "the reply is empty";
+    return reading;
+  }
   json root;
   try {
     root = json::parse(text);
   } catch (const json::exception& e) {
     throw std::invalid_argument(e.what());
   }
-  if (root.is_null()) return std::nullopt;
-  if (!root.is_object()) throw std::invalid_argument("the reply is not a JSON object");
+  if (!root.is_object()) {
+    reading.noList = fmt::format("the reply is not a JSON object: {}", quoted(root));
+    return reading;
+  }
 
-  CollectTaskHead head;
+  CollectTaskHead& head = reading.reply;
   read(root, "code", head.code);
   read(root, "msg", head.msg);
   const auto data = root.find("data");
-  if (data == root.end() || !data->is_object()) return head;
+  if (data == root.end() || !data->is_object()) {
+    reading.noList = data == root.end() ? std::string("the reply has no data")
+                                        : fmt::format("its data is not an object: {}", quoted(*data));
+    return reading;
+  }
   read(*data, "total", head.data.total);
   read(*data, "cur_page", head.data.cur_page);
   read(*data, "page_size", head.data.page_size);
   read(*data, "total_page", head.data.total_page);
   const auto list = data->find("list");
-  if (list == data->end() || !list->is_array()) return head;
-  for (const json& entry : *list) {
-    if (entry.is_object())
-      head.data.list.emplace_back(taskOf(entry));
-    else
-      head.data.list.emplace_back(std::nullopt);
+  if (list == data->end() || !list->is_array()) {
+    reading.noList = list == data->end() ? std::string("its data has no list")
+                                         : fmt::format("its list is not an array: {}", quoted(*list));
+    return reading;
   }
-  return head;
+  for (std::size_t index = 0; index < list->size(); ++index) {
+    const json& entry = (*list)[index];
+    if (std::string why = whyNoTask(entry, index); !why.empty())
+      reading.leftOut.push_back(std::move(why));
+    else
+      head.data.list.push_back(taskOf(entry, *wholeInt32(entry.at("id"))));
+  }
+  return reading;
 }

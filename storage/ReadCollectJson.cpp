@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 
 const engine::Color kChosen{0.0f, 1.0f, 0.0f, 1.0f};
 const engine::Color kNotChosen{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr std::size_t kLeftOutTold = 10;
 
 }  // namespace
 
@@ -30,46 +33,71 @@ void ReadCollectJson::onDestroyed() {
 
 void ReadCollectJson::ReadJson(const std::string& json) {
   try {
-    const std::optional<CollectTaskHead> reply = CollectTaskHead::FromJson(json);
-    if (!reply || reply->data.list.empty() || !reply->data.list.front()) {
+    const TaskListReading reading = TaskListReading::FromJson(json);
+    if (!reading.noList.empty()) {
+      // Rows of an earlier list would offer tasks the server no longer gave.
+      engine::Log::error(fmt::format("Task list: {}; the rows are cleared and uploads go to \"{}\"", reading.noList,
+                                     FTPManager::kNoTaskFolder));
+      chosen_.clear();
+      SetTaskFolder(FTPManager::kNoTaskFolder);
+      ClearRows();
+      return;
+    }
+    // A reply may hold thousands of entries: enough lines to see what is wrong, then a count.
+    const std::size_t told = std::min(reading.leftOut.size(), kLeftOutTold);
+    for (std::size_t i = 0; i < told; ++i)
+      engine::Log::warning("Task list: " + reading.leftOut[i] + "; it is left out");
+    if (reading.leftOut.size() > told)
+      engine::Log::warning(
+          fmt::format("Task list: {} more entries of the list are left out", reading.leftOut.size() - told));
+    const auto& list = reading.reply.data.list;
+    if (list.empty()) {
       chosen_.clear();
       SetTaskFolder(FTPManager::kNoTaskFolder);
       return;
     }
-    Rebuild(*reply);
+    CheckIds(list);
+    Rebuild(list);
   } catch (const std::exception& e) {
     engine::Log::error(e.what());
   }
 }
 
-void ReadCollectJson::Rebuild(const CollectTaskHead& reply) {
-  const auto& list = reply.data.list;
+void ReadCollectJson::CheckIds(const std::vector<TaskName>& list) {
+  std::set<std::int32_t> seen;
+  for (const TaskName& task : list)
+    if (!seen.insert(task.id).second)
+      throw std::invalid_argument(
+          fmt::format("Task list: the task id {} is listed more than once; the list is not taken", task.id));
+}
+
+void ReadCollectJson::Rebuild(const std::vector<TaskName>& list) {
   bool stillListed = false;
   if (!chosen_.empty())
-    for (const auto& task : list)
-      if (task && std::to_string(task->id) == chosen_) stillListed = true;
+    for (const TaskName& task : list)
+      if (std::to_string(task.id) == chosen_) stillListed = true;
   if (!stillListed) chosen_.clear();
-  const std::string current = stillListed ? chosen_ : std::to_string(list.front()->id);
+  const std::string current = stillListed ? chosen_ : std::to_string(list.front().id);
   SetTaskFolder(current);
   TaskNow = current;
 
-  setClickValues.clear();
-  if (TaskParent) {
-    const engine::SceneObject* templateObject = TaskTemplate ? &TaskTemplate->object() : nullptr;
-    for (engine::Transform* child : std::vector<engine::Transform*>(TaskParent->transform().children()))
-      if (&child->object() != templateObject) object().scene().destroy(child->object());
-  }
-
-  for (const auto& task : list) {
-    if (!task) throw std::invalid_argument("a task of the list is null");
-    const std::string id = std::to_string(task->id);
+  ClearRows();
+  for (const TaskName& task : list) {
+    const std::string id = std::to_string(task.id);
     SetClickValue& row = AddRow(setClickValues.size());
-    row.SetValue(id, task->taskName);
-    if (!setClickValues.emplace(id, engine::Ref<SetClickValue>(&row)).second)
-      throw std::invalid_argument(fmt::format("the task id {} is listed more than once", id));
+    row.SetValue(id, task.taskName);
+    setClickValues.emplace(id, engine::Ref<SetClickValue>(&row));
   }
   // The rows are new: the choice that stayed is shown on its new row.
   if (!chosen_.empty()) ColourRows(chosen_);
+}
+
+void ReadCollectJson::ClearRows() {
+  setClickValues.clear();
+  if (!TaskParent) return;
+  const engine::SceneObject* templateObject = TaskTemplate ? &TaskTemplate->object() : nullptr;
+  for (engine::Transform* child : std::vector<engine::Transform*>(TaskParent->transform().children()))
+    if (&child->object() != templateObject) object().scene().destroy(child->object());
 }
 
 SetClickValue& ReadCollectJson::AddRow(std::size_t index) {

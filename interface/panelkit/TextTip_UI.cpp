@@ -7,7 +7,9 @@ engine::Text* TextTip_UI::buttonText(engine::Button* button) {
   return button ? button->object().getComponentInChildren<engine::Text>(true) : nullptr;
 }
 
-void TextTip_UI::onStart() {
+// Wired when the view is made, not at its first frame: the view is made on first use, often for a
+// dialog that the user may answer before the next frame begins.
+void TextTip_UI::onCreated() {
   engine::Ref<TextTip_UI> self(this);
   if (auto* confirm = tipMenu_confirmBtn.get())
     confirm->onClick().addListener([self] {

@@ -43,7 +43,7 @@ class TextTip_UI : public engine::Component {
   static engine::Text* buttonText(engine::Button* button);
 
  protected:
-  void onStart() override;
+  void onCreated() override;
 
  private:
   engine::SceneObject* showClone(const engine::SceneObject* original, const std::string& text);

@@ -88,6 +88,14 @@ TEST_F(PanelsEndToEndThreaded, TheMenuFadesInWhileTheRayRestsOnItAndTipsAndTheDi
   EXPECT_TRUE(shows("tweens", "tween(s) running"));
 }
 
+TEST_F(PanelsEndToEndThreaded, TheFirstDialogAnswersAPressInTheSameFrame) {
+  start();
+  console("panels dialog a b");
+  console("press Panels/Tips/TextTip/Window/Confirm");
+  EXPECT_EQ(countLogged("[Panels] dialog confirmed", engine::LogType::Info), 1);
+  EXPECT_EQ(console("show Panels/Tips/TextTip/Window/Title"), "Panels/Tips/TextTip/Window/Title (inactive) text: a\n");
+}
+
 TEST_F(PanelsEndToEndThreaded, TheLogIsWrittenToOutLogAndErrorsShowOnTheOverlay) {
   start();
   engine::Log::error("[Test] something broke");

@@ -24,6 +24,7 @@
 #include "platform/SpeechRecognizer.h"
 #include "platform/SpeechService.h"
 #include "storage/FTPManager.h"
+#include "tests/support/AppProcess.h"
 #include "tests/support/TempDir.h"
 #include "tracking/CollectSetting.h"
 #include "tracking/TrackingData.h"
@@ -195,6 +196,90 @@ TEST_F(VoiceEndToEndThreaded, TheCommandRecogniserHearsAScriptedAnswer) {
   console("recognizer hear 开始 0.5 停止", true);
   console("recognizer hear 开始 停止 0.5", false);
   console("recognizer hear --no-scores 开始");
+}
+
+// The edge cases that only a start can reach: the start-up initialisation and the command panel's
+// availability check run before the console's first command, so the app is started with the
+// speech stand-ins' settings, as an operator would (every frame counts 1/60 s).
+AppResult runVoiceApp(const std::string& script, const std::vector<std::string>& settings) {
+  TempDir dir;
+  writeFile(dir / "script.txt", script + "quit\n");
+  std::vector<std::string> args = {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
+                                   "--no-stdin", "--script", (dir / "script.txt").string(), "--sim", "clock=frames"};
+  for (const std::string& setting : settings) args.insert(args.end(), {"--sim", setting});
+  return runApp(args);
+}
+
+bool holds(const AppResult& r, const std::string& text) {
+  return r.out.find(text) != std::string::npos || r.err.find(text) != std::string::npos;
+}
+
+TEST(VoiceStartSettingsEndToEndThreaded, AnAvailabilityCheckThatFailsAtStartLeavesTheCommandPanelUnavailable) {
+  struct Case {
+    const char* setting;
+    const char* logged;  // an error line, or empty
+  };
+  const Case cases[] = {
+      {"recognizer.available=off", ""},
+      {"recognizer.fail-check=no speech service", "Speech recognition availability check failed: no speech service"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    // The button still works: a listening that is answered (within 2 s; its time-out is 3 s).
+    const AppResult r = runVoiceApp(
+        "show Canvas/VoiceCommand/Status\n"
+        "recognizer available on\n"
+        "recognizer hear 开始吧 0.8\n"
+        "press Canvas/VoiceCommand/Listen\n"
+        "frames 120\n"
+        "show Canvas/VoiceCommand/Status\n",
+        {c.setting});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Canvas/VoiceCommand/Status text: 语音识别不可用，请检查麦克风权限\n"), std::string::npos) << r.out;
+    if (*c.logged) {
+      EXPECT_TRUE(holds(r, c.logged)) << r.err;
+    }
+    // Once the check has run, the console says that setting it now reaches no check.
+    EXPECT_TRUE(holds(r, "checked availability at start and does not check again (to start with it: --sim "
+                         "recognizer.available=on)"))
+        << r.out;
+    EXPECT_NE(r.out.find("Canvas/VoiceCommand/Status text: 识别成功: 开始 (0.80)\n"), std::string::npos) << r.out;
+  }
+  const AppResult plain = runVoiceApp("show Canvas/VoiceCommand/Status\n", {});
+  EXPECT_NE(plain.out.find("Canvas/VoiceCommand/Status text: 点击按钮开始语音识别\n"), std::string::npos) << plain.out;
+}
+
+TEST(VoiceStartSettingsEndToEndThreaded, StartBeforeInitialiseWhenTheStartUpInitialisationFailed) {
+  const AppResult r = runVoiceApp(
+      "press Canvas/Voice/Start\n"
+      "show Canvas/Voice/AsrResult\n"
+      "frames 150\n"  // 2.5 s: the automatic start has been made, and refused
+      "show speech\n"
+      "press Canvas/Voice/Init\n"
+      "show Canvas/Voice/AsrResult\n"
+      "press Canvas/Voice/Start\n"
+      "show speech\n"
+      "say --next-init Unknown\n",
+      {"say.next-init=InvalidConfig"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::size_t first = r.out.find("Canvas/Voice/AsrResult text: Please init engine first\n");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_TRUE(holds(r, "Please init before start ASR"));
+  const std::size_t refused = r.out.find("initialised: False\nrecognising: False\n", first);
+  ASSERT_NE(refused, std::string::npos) << r.out;
+  const std::size_t inited = r.out.find("Canvas/Voice/AsrResult text: Init successfully\n", refused);
+  ASSERT_NE(inited, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("initialised: True\nrecognising: True\n", inited), std::string::npos) << r.out;
+  EXPECT_TRUE(holds(r, "the start-up initialisation has run: this is the next press of an Init button's")) << r.out;
+}
+
+TEST(VoiceStartSettingsEndToEndThreaded, AWrongSpeechSettingStopsTheStart) {
+  for (const char* setting : {"say.next-init=Maybe", "recognizer.available=maybe", "say.hello=1"}) {
+    SCOPED_TRACE(setting);
+    const AppResult r = runVoiceApp("", {setting});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(std::string("sim: ") + setting + ": "), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

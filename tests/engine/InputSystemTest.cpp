@@ -254,6 +254,28 @@ TEST_F(InputSystemTest, ValueActionsReadFloatsIntegersAndVectors) {
   EXPECT_EQ(bad.readFloat(), 0.0f);
 }
 
+// An action bound to several controls reads the one pushed furthest from rest, whichever way.
+TEST_F(InputSystemTest, AValueActionReadsItsStrongestControlByMagnitude) {
+  struct Case {
+    float first, second;
+    float expected;
+  };
+  const Case cases[] = {{-0.8f, 0.0f, -0.8f}, {0.0f, -0.8f, -0.8f}, {0.5f, -0.8f, -0.8f}, {-0.3f, 0.6f, 0.6f}};
+  auto& first = addPad();
+  auto& second = addPad();
+  InputAction trigger("trigger", InputAction::Type::Value, "<TestPad>/trigger");
+  trigger.enable();
+  ASSERT_EQ(trigger.controls().size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " and " << c.second);
+    send(first, {.trigger = c.first});
+    send(second, {.trigger = c.second});
+    frames(1);
+    EXPECT_EQ(trigger.readFloat(), c.expected);
+    EXPECT_TRUE(trigger.isPressed());
+  }
+}
+
 TEST_F(InputSystemTest, LayoutsWhoseControlsLeaveTheRecordAreRefused) {
   engine::InputDeviceLayout layout;
   layout.name = "Broken";

@@ -147,6 +147,36 @@ TEST_F(PhysicsRaycastTest, MeshHitsCarryTriangleBarycentricWeightsAndTextureCoor
   EXPECT_THROW(Mesh({{0, 0, 0}}, {}, {0, 0, 1}), std::invalid_argument);
 }
 
+// One triangle alone: every side bounds it. Rays just inside and just outside each edge (the long
+// one, where u + v = 1, included), straight down onto the triangle's plane.
+TEST(MeshTest, ALoneTriangleIsHitInsideItsEdgesAndMissedJustPastEach) {
+  const Mesh triangle({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {0, 1, 2});
+  struct Case {
+    const char* where;
+    float x, y;
+    bool hits;
+  };
+  const Case cases[] = {
+      {"inside", 0.25f, 0.25f, true},
+      {"inside the long edge", 0.49f, 0.49f, true},
+      {"past the long edge", 0.51f, 0.51f, false},
+      {"past the long edge near a corner", 0.95f, 0.1f, false},
+      {"past the long edge near the other corner", 0.1f, 0.95f, false},
+      {"past the edge on the x axis", 0.3f, -0.01f, false},
+      {"past the edge on the y axis", -0.01f, 0.3f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    float t = 0;
+    RaycastHit hit;
+    EXPECT_EQ(triangle.raycast({c.x, c.y, 2}, {0, 0, -1}, 10, t, hit), c.hits);
+    if (!c.hits) continue;
+    EXPECT_NEAR(t, 2.0f, 1e-5);
+    EXPECT_NEAR(hit.textureCoord.x, c.x, 1e-5);
+    EXPECT_NEAR(hit.textureCoord.y, c.y, 1e-5);
+  }
+}
+
 TEST_F(PhysicsRaycastTest, TwoDimensionalRaysReportTheFractionOfTheirLength) {
   SceneObject& o = scene().create("Box2D");
   o.transform().setPosition({4, 0, 0});

@@ -34,6 +34,34 @@ TEST_F(TweenTest, LinearMoveReachesItsTargetOnTheFrameClockAndCompletesOnce) {
   EXPECT_EQ(completed, 1);
 }
 
+// A component that starts a tween before its first frame.
+class MovesAtStart : public Component {
+  ENGINE_COMPONENT(MovesAtStart)
+ public:
+ protected:
+  void onStart() override { Tweens::move(transform(), {3, 0, 0}, 1.0).setEase(Ease::Linear); }
+};
+
+// Made in the first-frame step of frame N, the tween moves from frame N + 1 on, as one made in a
+// per-frame call or between frames: the frame that made it has no part of its time.
+TEST_F(TweenTest, ATweenStartedBeforeAComponentsFirstFrameMovesFromTheNextFrame) {
+  Tweens::init();
+  frames(1, 0.1);  // the runner is running
+  auto& o = scene().create("box");
+  o.transform().setPosition({1, 0, 0});
+  o.addComponent<MovesAtStart>();
+  frames(1, 0.1);  // the start: the tween is made
+  EXPECT_FLOAT_EQ(o.transform().position().x, 1.0f);
+  frames(5, 0.1);
+  EXPECT_NEAR(o.transform().position().x, 2.0f, 1e-5);
+  frames(4, 0.1);
+  EXPECT_NEAR(o.transform().position().x, 2.8f, 1e-5);
+  EXPECT_EQ(Tweens::active().size(), 1u);
+  frames(1, 0.1);
+  EXPECT_FLOAT_EQ(o.transform().position().x, 3.0f);
+  EXPECT_TRUE(Tweens::active().empty());
+}
+
 TEST_F(TweenTest, EveryKindCarriesItsValueWithTheDefaultEase) {
   auto& o = scene().create("o");
   auto& image = o.addComponent<Image>();

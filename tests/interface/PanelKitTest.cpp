@@ -215,7 +215,7 @@ class TextTipTest : public PanelKitTest {
   }
   TextTip_UI& view() {
     controller->ShowTipInGame("warm-up");
-    frames(1);  // the view's start wires its buttons
+    frames(1);
     return *controller->tipView();
   }
   TextTip_C* controller = nullptr;
@@ -231,6 +231,15 @@ TEST_F(TextTipTest, TheViewIsMadeOnceUnderItsParent) {
   EXPECT_EQ(controller->tipView(), first);
   EXPECT_NE(scene().find("Canvas/TextTip"), nullptr);
   controller->loadPath = "UI/Missing";
+}
+
+TEST_F(TextTipTest, ADialogAnswersAPressInTheFrameItsViewWasMade) {
+  std::vector<std::string> ran;
+  controller->ShowWindow("T", "C", [&] { ran.push_back("confirm"); }, [&] { ran.push_back("cancel"); });
+  TextTip_UI& ui = *controller->tipView();
+  ASSERT_TRUE(ui.tipMenu_confirmBtn->press());
+  EXPECT_EQ(ran, std::vector<std::string>{"confirm"});
+  EXPECT_FALSE(ui.window->activeSelf());
 }
 
 TEST_F(TextTipTest, AColouredTipShowsItsMarkupAndIsDestroyedThreeSecondsLater) {

@@ -131,7 +131,7 @@ TEST_F(VoiceSettingTest, EveryMatchingFinalResultCallsTheSessionAgain) {
   EXPECT_EQ(stops(), 2);
 }
 
-TEST_F(VoiceSettingTest, TheButtonsAreGatedByASuccessfulInitialisationAndAnAlreadyLoadedEngineCounts) {
+TEST_F(VoiceSettingTest, TheButtonsAreGatedByASuccessfulInitialisationAndOnlySuccessCounts) {
   SpeechService::setNextInitResult(AsrEngineInitResult::InvalidConfig);
   VoiceSetting& panel = addPanel();
   frames(1);
@@ -148,18 +148,34 @@ TEST_F(VoiceSettingTest, TheButtonsAreGatedByASuccessfulInitialisationAndAnAlrea
   ASSERT_TRUE(panel.buttonStop->press());
   EXPECT_EQ(caption(panel), "Please init engine first");
 
-  SpeechService::setNextInitResult(AsrEngineInitResult::Arch32BitNotSupported);
+  // Each answer but Success is a failure the panel names, and leaves the gate as it was.
+  struct Case {
+    AsrEngineInitResult answer;
+    const char* caption;
+    bool inited;
+  };
+  const Case cases[] = {
+      {AsrEngineInitResult::Arch32BitNotSupported, "init failed Arch32BitNotSupported", false},
+      {AsrEngineInitResult::AlreadyInitialized, "init failed AlreadyInitialized", false},
+      {AsrEngineInitResult::Unknown, "init failed Unknown", false},
+      {AsrEngineInitResult::Success, "Init successfully", true},
+      {AsrEngineInitResult::AlreadyInitialized, "init failed AlreadyInitialized", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    clearLog();
+    SpeechService::setNextInitResult(c.answer);
+    ASSERT_TRUE(panel.buttonInit->press());
+    EXPECT_EQ(caption(panel), c.caption);
+    EXPECT_EQ(panel.inited, c.inited);
+    const std::string name(asrEngineInitResultName(c.answer));
+    EXPECT_TRUE(loggedContains(c.answer == AsrEngineInitResult::Success ? std::string("Init engine successfully.")
+                                                                         : "Init ASR Engine failed :" + name,
+                               LogType::Info));
+  }
+  // Without a script the engine answers a second initialisation as already done.
   ASSERT_TRUE(panel.buttonInit->press());
-  EXPECT_EQ(caption(panel), "init failed Arch32BitNotSupported");
-  EXPECT_TRUE(loggedContains("Init ASR Engine failed :Arch32BitNotSupported", LogType::Info));
-  EXPECT_FALSE(panel.inited);
-
-  // Another part of the app loaded the engine first: it is ready for this panel as well.
-  SpeechService::setNextInitResult(AsrEngineInitResult::AlreadyInitialized);
-  ASSERT_TRUE(panel.buttonInit->press());
-  EXPECT_TRUE(panel.inited);
-  EXPECT_EQ(caption(panel), "Init successfully");
-  EXPECT_TRUE(loggedContains("Init engine successfully.", LogType::Info));
+  EXPECT_EQ(caption(panel), "init failed AlreadyInitialized");
 }
 
 TEST_F(VoiceSettingTest, AManualStartTakesThePanelsOptionsAndANonNumericDurationIsZero) {
@@ -244,6 +260,8 @@ TEST_F(VoiceSettingTest, TheTestPanelShowsAndLogsEveryResultAndNeverCallsTheSess
   frames(1);
   EXPECT_EQ(panel.textAsrResult->text(), "[True]好的");
   EXPECT_EQ(starts() + stops(), 0);
+  ASSERT_TRUE(panel.buttonInit->press());
+  EXPECT_EQ(panel.textAsrResult->text(), "init failed AlreadyInitialized");
 }
 
 }  // namespace

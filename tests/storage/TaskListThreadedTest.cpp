@@ -3,6 +3,8 @@
 // nothing, slow and late replies, and the address the settings facade hands over.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -207,6 +209,8 @@ TEST_F(TaskListThreaded, ATaskFromTheFirstFetchBecomesTheFolderAndItsRowChoosesI
   EXPECT_EQ(manager->TaskFolder, "7");
 }
 
+// Each row: a reply that follows a list of tasks 7 and 9 (task 7 current), and what it leaves: the
+// task folder, the rows, the label, and the error and warnings logged.
 TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeNothing) {
   std::string exactlyOneMiB = listOf({{31, "big"}});
   exactlyOneMiB.insert(exactlyOneMiB.size() - 1, ",\"pad\":\"" + std::string(1024 * 1024 - exactlyOneMiB.size() - 9, 'p') + "\"");
@@ -219,21 +223,52 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
     std::vector<std::string> rowIds;    // the rows afterwards
     std::string labelText;              // empty: the reply's body
     std::string errorLogged;            // an error-level line holding this, or empty
+    std::vector<std::string> warned = {};  // warning-level lines holding these
   };
   const std::vector<std::string> before{"7:", "9:"};
+  const std::vector<std::string> none;
+  std::string manyBad = "{\"data\":{\"list\":[";
+  std::vector<std::string> manyBadWarned;
+  for (int i = 0; i < 5000; ++i) {
+    manyBad += "null,";
+    if (i < 10) manyBadWarned.push_back(fmt::format("entry {} of the list is not a task: null; it is left out", i));
+  }
+  manyBad += "{\"id\":1}]}}";
+  manyBadWarned.push_back("Task list: 4990 more entries of the list are left out");
+  const std::string cleared = "the rows are cleared and uploads go to \"Other\"";
   const Case cases[] = {
       {"empty list", {200, "{\"code\":0,\"msg\":\"ok\",\"data\":{\"total\":0,\"list\":[]}}"}, "Other", before, "", ""},
-      {"no data", {200, "{\"code\":1,\"msg\":\"none\"}"}, "Other", before, "", ""},
-      {"first entry null", {200, "{\"data\":{\"list\":[null,{\"id\":3}]}}"}, "Other", before, "", ""},
-      {"empty body", {200, ""}, "Other", before, "", ""},
+      {"empty body", {200, ""}, "Other", none, "", "Task list: the reply is empty; " + cleared},
+      {"null", {200, "null"}, "Other", none, "", "the reply is not a JSON object: null"},
+      {"not an object", {200, "[1,2]"}, "Other", none, "", "the reply is not a JSON object: [1,2]"},
+      {"no data", {200, "{\"code\":1,\"msg\":\"none\"}"}, "Other", none, "", "the reply has no data; " + cleared},
+      {"data an array", {200, "{\"data\":[{\"id\":3}]}"}, "Other", none, "", "its data is not an object: [{\"id\":3}]"},
+      {"no list", {200, "{\"data\":{\"total\":0}}"}, "Other", none, "", "its data has no list"},
+      {"list an object", {200, "{\"data\":{\"list\":{\"id\":3}}}"}, "Other", none, "", "its list is not an array"},
+      {"first entry null", {200, "{\"data\":{\"list\":[null,{\"id\":3}]}}"}, "3", {"3:"}, "", "",
+       {"Task list: entry 0 of the list is not a task: null; it is left out"}},
+      {"ids that are no whole numbers in range",
+       {200, "{\"data\":{\"list\":[{\"id\":\"7\"},{\"taskName\":\"x\"},{\"id\":7.9},{\"id\":99999999999},{\"id\":-2147483649},"
+             "{\"id\":true},{\"id\":5,\"taskName\":\"ok\"},{\"id\":6.0},{\"id\":-2147483648},{\"id\":2147483647}]}}"},
+       "5", {"5:", "6:", "-2147483648:", "2147483647:"}, "", "",
+       {"entry 0 of the list has the id \"7\", which is not a whole number from -2147483648 to 2147483647",
+        "entry 1 of the list has no id", "entry 2 of the list has the id 7.9,", "entry 3 of the list has the id 99999999999,",
+        "entry 4 of the list has the id -2147483649,", "entry 5 of the list has the id true,"}},
+      {"ids given as text only", {200, "{\"data\":{\"list\":[{\"id\":\"7\"},{\"id\":\"9\"}]}}"}, "Other", before, "", "",
+       {"entry 0 of the list has the id \"7\"", "entry 1 of the list has the id \"9\""}},
+      {"a long id is quoted cut short",
+       {200, "{\"data\":{\"list\":[{\"id\":\"" + std::string(500, 'z') + "\"},{\"id\":8}]}}"}, "8", {"8:"}, "", "",
+       {"has the id \"" + std::string(63, 'z') + "... (502 bytes), which"}},
+      {"thousands of entries left out", {200, manyBad}, "1", {"1:"}, "", "", manyBadWarned},
       {"invalid JSON", {200, "{\"data\":{\"list\":[{\"id\":3,"}, "7", before, "", "parse error"},
-      {"not an object", {200, "[1,2]"}, "7", before, "", "not a JSON object"},
       {"404", {404, "missing"}, "7", before, "HTTP/1.1 404", "Request error: HTTP/1.1 404"},
       {"500", {500, listOf({{3, "x"}})}, "7", before, "HTTP/1.1 500", "Request error: HTTP/1.1 500"},
       {"over 1 MiB", {200, tooLarge}, "7", before, "response too large", "Request error: response too large"},
       {"exactly 1 MiB", {200, exactlyOneMiB}, "31", {"31:"}, "", ""},
-      {"a repeated id", {200, listOf({{4, "a"}, {5, "b"}, {4, "c"}, {6, "d"}})}, "4", {"4:", "5:", "4:"}, "",
-       "the task id 4 is listed more than once"},
+      {"a repeated id", {200, listOf({{4, "a"}, {5, "b"}, {4, "c"}, {6, "d"}})}, "7", before, "",
+       "the task id 4 is listed more than once; the list is not taken"},
+      {"a repeated id once the bad ones are left out", {200, "{\"data\":{\"list\":[{\"id\":3},{\"id\":3.0}]}}"}, "7", before,
+       "", "the task id 3 is listed more than once"},
   };
   answer({{200, listOf({{7, "walk"}, {9, "run"}})}});
   server.start();
@@ -244,20 +279,24 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
     answer({{200, listOf({{7, "walk"}, {9, "run"}})}});
     fetch();
     ASSERT_EQ(manager->TaskFolder, "7");
+    ASSERT_EQ(rowIds(), before);
     clearLog();
     answer({c.reply});
     fetch();
     EXPECT_EQ(manager->TaskFolder, c.folder);
     EXPECT_EQ(rowIds(), c.rowIds);
+    EXPECT_EQ(tasks->setClickValues.size(), c.rowIds.size());
     EXPECT_EQ(label->text(), c.labelText.empty() ? c.reply.body : c.labelText);
     if (!c.errorLogged.empty()) {
-      EXPECT_TRUE(loggedContains(c.errorLogged, engine::LogType::Error));
+      EXPECT_TRUE(loggedContains(c.errorLogged, engine::LogType::Error)) << testing::PrintToString(loggedTexts(engine::LogType::Error));
     } else {
-      EXPECT_TRUE(loggedTexts(engine::LogType::Error).empty());
+      EXPECT_TRUE(loggedTexts(engine::LogType::Error).empty()) << testing::PrintToString(loggedTexts(engine::LogType::Error));
     }
+    for (const std::string& warning : c.warned)
+      EXPECT_TRUE(loggedContains(warning, engine::LogType::Warning)) << warning << "\n"
+                                                                    << testing::PrintToString(loggedTexts(engine::LogType::Warning));
+    EXPECT_EQ(loggedTexts(engine::LogType::Warning).size(), c.warned.size());
   }
-  // The repeated row is shown but not listed: a click on it is a click on no known row.
-  EXPECT_EQ(tasks->setClickValues.size(), 2u);
 }
 
 TEST_F(TaskListThreaded, ASlowReplyNeverHoldsTheFramesAndALateOneTimesOut) {
@@ -312,6 +351,14 @@ TEST_F(TaskListThreaded, TheChosenTaskStaysChosenWhileARefetchStillListsIt) {
   EXPECT_EQ(rows()[0].colour, kWhite);
   EXPECT_EQ(rows()[1].colour, kGreen) << "the chosen task's new row shows the choice";
   EXPECT_EQ(rows()[2].colour, kWhite);
+
+  // A list refused for a repeated id (once its text ids are left out) moves no upload elsewhere.
+  answer({{200, "{\"data\":{\"list\":[{\"id\":\"7\",\"taskName\":\"a\"},{\"id\":\"9\"},{\"id\":4},{\"id\":4}]}}"}});
+  fetch();
+  EXPECT_EQ(manager->TaskFolder, "9");
+  EXPECT_EQ(tasks->TaskNow, "9");
+  EXPECT_EQ(rowIds(), (std::vector<std::string>{"5:", "9:", "7:"}));
+  EXPECT_EQ(rows()[1].colour, kGreen);
 
   // No longer listed: the first task is current again and no row is green.
   answer({{200, listOf({{5, "sit"}, {7, "walk"}})}});

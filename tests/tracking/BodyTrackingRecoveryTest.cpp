@@ -98,6 +98,30 @@ TEST_F(BodyTrackingRecoveryTest, FiveSecondsWithoutDataAndNoConnectedTrackerOpen
   EXPECT_EQ(calls("StartMotionTrackerCalibApp"), 0);
 }
 
+// Only a device that reports state 1 counts as connected; any other state is no tracker to
+// restart with.
+TEST_F(BodyTrackingRecoveryTest, OnlyATrackerReportingStateOneCountsAsConnected) {
+  struct Case {
+    std::int32_t state;
+    bool restarts;
+  };
+  const Case cases[] = {{1, true}, {0, false}, {2, false}, {3, false}, {-1, false}};
+  sim.bodyDataResult = 1;
+  TrackingData::_lastBodyTrackingCheckTime = 1e6f;  // no lost-counter restarts in this test
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    for (hxr::TrackerDevice& d : sim.trackers) d.connectState = c.state;
+    TrackingData::_bodyDataEmptyFrameCount = 299;
+    TrackingData::_lastCalibAppLaunchTime = -999.0f;
+    TrackingData::_isBodyTrackingRecovering = false;
+    sim.clearCalls();
+    tick(1);
+    EXPECT_EQ(calls("StopBodyTracking"), c.restarts ? 1 : 0);
+    EXPECT_EQ(calls("StartMotionTrackerCalibApp"), c.restarts ? 0 : 1);
+    idle(1);  // a pending second half of a restart runs out
+  }
+}
+
 TEST_F(BodyTrackingRecoveryTest, DataThatReturnEndTheLossWithOneMessage) {
   sim.bodyDataResult = 1;
   tick(100);
