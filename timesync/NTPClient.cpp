@@ -42,7 +42,14 @@ void NTPClient::SyncTimeWithServer() {
   }
   const auto& reply = exchange.reply();
   if (reply.size() >= NtpPacket::kSize) {
-    const auto transmit = NtpPacket::transmitOf(std::span<const std::uint8_t, NtpPacket::kSize>(reply.data(), NtpPacket::kSize));
+    const std::span<const std::uint8_t, NtpPacket::kSize> packet(reply.data(), NtpPacket::kSize);
+    if (const std::string rejection = NtpPacket::rejectionOf(packet); !rejection.empty()) {
+      // A failed query like any other; the last good server time and offset stay.
+      engine::Log::error("Time sync failed: " + rejection);
+      isSynced_ = false;
+      return;
+    }
+    const auto transmit = NtpPacket::transmitOf(packet);
     serverTime_ = NtpPacket::toTicksRounded(transmit);
     timeOffset_ = serverTime_ - DateTicks::utcNow();
     isSynced_ = true;
