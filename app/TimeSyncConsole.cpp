@@ -1,5 +1,7 @@
 #include "app/TimeSyncConsole.h"
 
+#include <charconv>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -78,6 +80,14 @@ std::string stateOf(engine::Component& client) {
   return head;
 }
 
+// A port is the whole word, a number from 1 to 65535: "6666x" or " 6666" is no port.
+std::optional<int> portOf(const std::string& word) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
 // Sets a client's server; a port of 0 keeps the current one.
 bool setServer(engine::Component& client, const std::string& ip, int port) {
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
@@ -93,8 +103,7 @@ bool setServer(engine::Component& client, const std::string& ip, int port) {
     if (port > 0) c3->serverPort = port;
     c3->SetServerIP(ip);
   } else if (auto* n = dynamic_cast<NTPClient*>(&client)) {
-    n->serverIp = ip;
-    if (port > 0) n->serverPort = port;
+    n->SetServer(ip, port);
   } else if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
     t->ntpServer = ip;
     if (port > 0) t->ntpPort = port;
@@ -158,15 +167,12 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
   } else if (verb == "server" && (words.size() == 4 || words.size() == 5)) {
     int port = 0;
     if (words.size() == 5) {
-      try {
-        port = std::stoi(words[4]);
-      } catch (const std::exception&) {
-        port = -1;
-      }
-      if (port < 1 || port > 65535) {
-        err << "time: the port must be 1 to 65535\n";
+      const auto parsed = portOf(words[4]);
+      if (!parsed) {
+        err << "time: the port must be a whole number from 1 to 65535, not \"" << words[4] << "\"\n";
         return false;
       }
+      port = *parsed;
     }
     setServer(*client, words[3], port);
   } else if (verb == "sync" && words.size() == 3) {

@@ -14,8 +14,15 @@ void NTPClient::describe(engine::OperationTable<NTPClient>& ops) {
 }
 
 void NTPClient::onStart() {
-  if (engine::Preferences::hasKey("NtpServerIp")) serverIp = engine::Preferences::getString("NtpServerIp");
+  // The stored address is where the client starts from, unless a server was chosen for it.
+  if (!serverChosen_ && engine::Preferences::hasKey("NtpServerIp")) serverIp = engine::Preferences::getString("NtpServerIp");
   startRoutine(SyncLoop());
+}
+
+void NTPClient::SetServer(const std::string& ip, std::int32_t port) {
+  serverIp = ip;
+  if (port > 0) serverPort = port;
+  serverChosen_ = true;
 }
 
 engine::Routine NTPClient::SyncLoop() {
