@@ -59,6 +59,21 @@ void FrameSyncTimeClient::onStart() {
     std::lock_guard lock(syncLock);
     lastFrameLocalTime = MonotonicClock::seconds();
   }
+  hasStarted_ = true;
+  StartWorker();
+}
+
+// Turned on again: the worker stopped when the client was switched off runs again. The estimate
+// counts on across the pause, as the real time it is stamped with did.
+void FrameSyncTimeClient::onEnabled() {
+  if (hasStarted_) StartWorker();
+}
+
+// A client that is off sends nothing.
+void FrameSyncTimeClient::onDisabled() { StopWorker(); }
+
+void FrameSyncTimeClient::StartWorker() {
+  if (syncThread.joinable()) return;
   threadRunning = true;
   canceller_.reset();
   syncThread = std::thread(&FrameSyncTimeClient::Worker, this);

@@ -75,13 +75,16 @@ class FrameSyncTimeClient : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onQuit() override;
   void onDestroyed() override;
 
  private:
   enum class Outcome { Synced, Failed };
 
+  void StartWorker();
   void Worker();
   void RunCycle();
   void Discover();
@@ -110,6 +113,7 @@ class FrameSyncTimeClient : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
+  bool hasStarted_ = false;
   WakeSignal syncRequest{WakeSignal::Reset::Manual};
   UdpCanceller canceller_;
 

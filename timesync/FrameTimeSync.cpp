@@ -33,6 +33,20 @@ void FrameTimeSync::onStart() {
     serverTime = DateTicks::localNow();
   }
   lastSyncRealTime = MonotonicClock::seconds();
+  hasStarted_ = true;
+  StartWorker();
+}
+
+// Turned on again: the worker stopped when the client was switched off runs again.
+void FrameTimeSync::onEnabled() {
+  if (hasStarted_) StartWorker();
+}
+
+// A client that is off sends nothing.
+void FrameTimeSync::onDisabled() { StopWorker(); }
+
+void FrameTimeSync::StartWorker() {
+  if (syncThread.joinable()) return;
   threadRunning = true;
   canceller_.reset();
   syncThread = std::thread(&FrameTimeSync::Worker, this);

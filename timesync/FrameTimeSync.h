@@ -44,11 +44,14 @@ class FrameTimeSync : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onQuit() override;
   void onDestroyed() override;
 
  private:
+  void StartWorker();
   void Worker();
   void Exchange();
   void StopWorker();
@@ -62,6 +65,7 @@ class FrameTimeSync : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
+  bool hasStarted_ = false;
   WakeSignal syncEvent{WakeSignal::Reset::Auto};
   UdpCanceller canceller_;
   std::atomic<int> exchangesDone_{0};

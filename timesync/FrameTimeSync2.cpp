@@ -73,11 +73,31 @@ void FrameTimeSync2::onStart() {
     lastReplyRealTime = now;
   }
   lastSyncRealTime = now;
+  hasStarted_ = true;
+  StartWorker();
+  startRoutine(NetworkMonitor());
+}
+
+// Turned on again: the worker and the network monitor stopped when the client was switched off
+// run again.
+void FrameTimeSync2::onEnabled() {
+  if (!hasStarted_) return;
+  StartWorker();
+  startRoutine(NetworkMonitor());
+}
+
+// A client that is off sends nothing; a discovery under way ended with the object's routines.
+void FrameTimeSync2::onDisabled() {
+  StopWorker();
+  discovering_ = false;
+}
+
+void FrameTimeSync2::StartWorker() {
+  if (syncThread.joinable()) return;
   threadRunning = true;
   canceller_.reset();
   syncThread = std::thread(&FrameTimeSync2::Worker, this);
   RequestSync();
-  startRoutine(NetworkMonitor());
 }
 
 void FrameTimeSync2::onFrame() {

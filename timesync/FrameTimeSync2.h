@@ -70,11 +70,14 @@ class FrameTimeSync2 : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onQuit() override;
   void onDestroyed() override;
 
  private:
+  void StartWorker();
   void Worker();
   void Sync();
   void HandleFailedSync();
@@ -100,6 +103,7 @@ class FrameTimeSync2 : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
+  bool hasStarted_ = false;
   WakeSignal syncEvent{WakeSignal::Reset::Auto};
   UdpCanceller canceller_;
   std::atomic<int> failedSyncs_{0};

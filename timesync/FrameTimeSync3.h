@@ -49,6 +49,7 @@ class FrameTimeSync3 : public engine::Component {
   void onCreated() override;
   void onStart() override;
   void onFrame() override;
+  void onDisabled() override;
   void onDestroyed() override;
 
  private:

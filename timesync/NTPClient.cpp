@@ -16,7 +16,13 @@ void NTPClient::describe(engine::OperationTable<NTPClient>& ops) {
 void NTPClient::onStart() {
   // The stored address is where the client starts from, unless a server was chosen for it.
   if (!serverChosen_ && engine::Preferences::hasKey("NtpServerIp")) serverIp = engine::Preferences::getString("NtpServerIp");
+  hasStarted_ = true;
   startRoutine(SyncLoop());
+}
+
+// Turned on again: the query routine, stopped when the client was switched off, runs again.
+void NTPClient::onEnabled() {
+  if (hasStarted_) startRoutine(SyncLoop());
 }
 
 void NTPClient::SetServer(const std::string& ip, std::int32_t port) {

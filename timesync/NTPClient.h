@@ -33,6 +33,7 @@ class NTPClient : public engine::Component {
 
  protected:
   void onStart() override;
+  void onEnabled() override;
 
  private:
   engine::Routine SyncLoop();
@@ -41,4 +42,5 @@ class NTPClient : public engine::Component {
   DateTicks::Ticks timeOffset_ = 0;
   bool isSynced_ = false;
   bool serverChosen_ = false;
+  bool hasStarted_ = false;
 };

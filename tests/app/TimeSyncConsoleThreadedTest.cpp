@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Preferences.h"
 #include "tests/app/AppSceneFixture.h"
@@ -71,6 +75,58 @@ TEST_F(TimeSyncConsoleThreaded, AServerSetFromTheConsoleStandsWhenTheNtpClientSt
   ASSERT_TRUE(framesUntil([&] { return ntp.isSynced(); })) << console("time");
   EXPECT_EQ(ntp.serverIp, "127.0.0.1");
   EXPECT_EQ(server.requestCount(), 1u);
+}
+
+// The clients that ask the PC time server, and the NTP clients, which it answers as well.
+const std::vector<std::string> kClients{"FrameSyncTimeClient", "FrameTimeSync2", "FrameTimeSync", "FrameTimeSync3",
+                                        "NTPClient",           "NtpTimeClient",  "NtpTimeManager", "TestScript"};
+
+TEST_F(TimeSyncConsoleThreaded, AClientThatIsOffSendsNothing) {
+  std::map<std::string, std::unique_ptr<TimeTestServer>> servers;
+  for (const auto& name : kClients) servers[name] = std::make_unique<TimeTestServer>();
+  start();
+  const auto counts = [&] {
+    std::map<std::string, std::size_t> n;
+    for (const auto& [name, server] : servers) n[name] = server->requestCount();
+    return n;
+  };
+  // Pointed at a server while off: nothing is sent, nothing is retried, nothing is logged.
+  for (const auto& name : kClients) console("time server " + name + " 127.0.0.1 " + std::to_string(servers[name]->port()));
+  console("time server FrameTimeSync3 no.such.host.invalid");
+  console("time server FrameTimeSync3 127.0.0.1");
+  frames(30);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  frames(30);
+  for (const auto& [name, n] : counts()) EXPECT_EQ(n, 0u) << name << " sent while off";
+  EXPECT_EQ(countLogged("[TimeSync] 同步错误", engine::LogType::Info), 0);
+  EXPECT_FALSE(logged("已达到最大重试次数"));
+
+  // On: every client asks its server (NTPClient after its first interval of 5 s of game time).
+  for (const auto& name : kClients) console("time on " + name);
+  ASSERT_TRUE(framesUntil([&] {
+    const auto n = counts();
+    return std::all_of(n.begin(), n.end(), [](const auto& entry) { return entry.second > 0; });
+  })) << console("time");
+
+  // Off again: what was in flight ends, and then nothing more, not even from the workers, which
+  // would wake on their own within 5 s.
+  for (const auto& name : kClients) console("time off " + name);
+  frames(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto whenOff = counts();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(6000);
+  while (std::chrono::steady_clock::now() < until) {
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(counts(), whenOff);
+
+  // On once more: each client that syncs more than once asks again.
+  for (const auto& name : kClients) console("time on " + name);
+  ASSERT_TRUE(framesUntil([&] {
+    const auto n = counts();
+    return std::all_of(n.begin(), n.end(), [&](const auto& entry) { return entry.first == "TestScript" || entry.second > whenOff.at(entry.first); });
+  })) << console("time");
 }
 
 }  // namespace
