@@ -119,13 +119,43 @@ bool setServer(engine::Component& client, const std::string& ip, int port) {
   return true;
 }
 
-void syncNow(engine::Component& client) {
-  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) c->ForceFullSync();
-  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) c2->ForceResync();
-  if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) c1->RequestSync();
-  if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) c3->RequestSync();
-  if (auto* n = dynamic_cast<NTPClient*>(&client)) n->SyncTimeWithServer();
-  if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) m->ForceSync();
+// Starts or runs a sync and says which: the worker clients and the manager answer later, the
+// others have their answer (or their failure) when this returns.
+std::string syncNow(engine::Component& client) {
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
+    c->ForceFullSync();
+    return "full sync requested; the worker runs it now";
+  }
+  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
+    c2->ForceResync();
+    return "resync requested; the worker runs it now";
+  }
+  if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
+    c1->RequestSync();
+    return "sync requested; the worker runs it now";
+  }
+  if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
+    const bool under = c3->syncing();
+    c3->RequestSync();
+    return under ? "a sync is under way; its reply is awaited over the next frames" : "sync sent; the reply is awaited over the next frames";
+  }
+  if (auto* n = dynamic_cast<NTPClient*>(&client)) {
+    n->SyncTimeWithServer();
+    return "queried";
+  }
+  if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
+    t->Query();
+    return "queried";
+  }
+  if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) {
+    m->ForceSync();
+    return "query started off the main thread";
+  }
+  if (auto* s = dynamic_cast<TestScript*>(&client)) {
+    s->Query();
+    return "queried";
+  }
+  return {};
 }
 
 bool setDiscovery(engine::Component& client, bool on, const std::string& address) {
@@ -180,7 +210,12 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
       err << "time: " << words[2] << " is off (time on " << words[2] << ")\n";
       return false;
     }
-    syncNow(*client);
+    const std::string done = syncNow(*client);
+    if (done.empty()) {
+      err << "time: " << words[2] << " cannot sync\n";
+      return false;
+    }
+    out << words[2] << ": " << done << "\n";
   } else if (verb == "discover" && (words.size() == 4 || words.size() == 5) && (words[3] == "on" || words[3] == "off")) {
     if (!setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "")) {
       err << "time: " << words[2] << " has no discovery\n";

@@ -129,4 +129,46 @@ TEST_F(TimeSyncConsoleThreaded, AClientThatIsOffSendsNothing) {
   })) << console("time");
 }
 
+TEST_F(TimeSyncConsoleThreaded, TimeSyncSyncsEveryClientOrSaysWhyNot) {
+  std::map<std::string, std::unique_ptr<TimeTestServer>> servers;
+  for (const auto& name : kClients) servers[name] = std::make_unique<TimeTestServer>();
+  start();
+  for (const auto& name : kClients) {
+    console("time server " + name + " 127.0.0.1 " + std::to_string(servers[name]->port()));
+    EXPECT_EQ(refused("time sync " + name), "time: " + name + " is off (time on " + name + ")\n");
+  }
+  for (const auto& name : kClients) console("time on " + name);
+  frames(2);
+  struct Case {
+    const char* client;
+    const char* says;
+    bool answeredAtOnce;  // the query has run when the command returns
+  };
+  for (const Case& c : {Case{"FrameSyncTimeClient", "full sync requested; the worker runs it now", false},
+                        Case{"FrameTimeSync2", "resync requested; the worker runs it now", false},
+                        Case{"FrameTimeSync", "sync requested; the worker runs it now", false},
+                        Case{"FrameTimeSync3", "sync", false},
+                        Case{"NTPClient", "queried", true},
+                        Case{"NtpTimeClient", "queried", true},
+                        Case{"NtpTimeManager", "query started off the main thread", false},
+                        Case{"TestScript", "queried", true}}) {
+    SCOPED_TRACE(c.client);
+    const std::string name = c.client;
+    TimeTestServer& server = *servers[name];
+    // What the client sent at its start has arrived.
+    ASSERT_TRUE(framesUntil([&] { return name == "NTPClient" || server.requestCount() > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::size_t before = server.requestCount();
+    const std::string printed = console("time sync " + name);
+    EXPECT_EQ(printed.rfind(name + ": " + c.says, 0), 0u) << printed;
+    EXPECT_NE(printed.find("\n" + name + " on, server 127.0.0.1:" + std::to_string(server.port())), std::string::npos) << printed;
+    if (c.answeredAtOnce) {
+      EXPECT_EQ(server.requestCount(), before + 1);
+    } else {
+      EXPECT_TRUE(framesUntil([&] { return server.requestCount() > before; }));
+    }
+  }
+  EXPECT_NE(console("time").find("TestScript on, server 127.0.0.1:" + std::to_string(servers["TestScript"]->port())), std::string::npos);
+}
+
 }  // namespace
