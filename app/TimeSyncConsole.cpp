@@ -54,7 +54,7 @@ std::string stateOf(engine::Component& client) {
                        offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay(), c->consecutiveFailureCount());
   }
   if (auto* c = dynamic_cast<FrameTimeSync*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, c->serverIP, c->serverPort,
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, c->GetServerIP(), c->serverPort,
                        c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
                        offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay());
   }
@@ -90,18 +90,15 @@ std::optional<int> portOf(const std::string& word) {
 
 // Sets a client's server; a port of 0 keeps the current one.
 bool setServer(engine::Component& client, const std::string& ip, int port) {
+  // The worker clients take a new server through their setters, which hand it to the worker.
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    if (port > 0) c->serverPort = port;
-    c->SetServerAddress(ip);
+    c->SetServer(ip, port);
   } else if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
-    if (port > 0) c2->serverPort = port;
-    c2->SetServerIP(ip);
+    c2->SetServer(ip, port);
   } else if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
-    c1->serverIP = ip;
-    if (port > 0) c1->serverPort = port;
+    c1->SetServer(ip, port);
   } else if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
-    if (port > 0) c3->serverPort = port;
-    c3->SetServerIP(ip);
+    c3->SetServer(ip, port);
   } else if (auto* n = dynamic_cast<NTPClient*>(&client)) {
     n->SetServer(ip, port);
   } else if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
@@ -160,8 +157,7 @@ std::string syncNow(engine::Component& client) {
 
 bool setDiscovery(engine::Component& client, bool on, const std::string& address) {
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    c->autoDiscoverServer = on;
-    if (!address.empty()) c->discoveryAddress = address;
+    c->SetDiscovery(on, address);
     return true;
   }
   if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {

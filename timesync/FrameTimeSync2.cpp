@@ -152,10 +152,13 @@ void FrameTimeSync2::ForceResync() {
   RequestSync();
 }
 
-void FrameTimeSync2::SetServerIP(const std::string& ip) {
+void FrameTimeSync2::SetServerIP(const std::string& ip) { SetServer(ip, 0); }
+
+void FrameTimeSync2::SetServer(const std::string& ip, std::int32_t port) {
   {
     std::lock_guard lock(lock_);
     serverIP = ip;
+    if (port > 0) serverPort = port;
     isSynced = false;
     consecutiveFailures = 0;
   }
@@ -209,12 +212,18 @@ void FrameTimeSync2::Sync() {
   exchange.setBufferSizes(kBufferBytes);
   const int timeoutMs = isOnWiFi ? 3000 : 1500;
 
-  std::string ip = GetServerIP();
-  auto server = UdpPeer::fromLiteral(ip, serverPort);
+  std::string ip;
+  std::int32_t port = 0;
+  {
+    std::lock_guard lock(lock_);
+    ip = serverIP;
+    port = serverPort;
+  }
+  auto server = UdpPeer::fromLiteral(ip, port);
   if (!server) {
     engine::Log::warning("无效的服务器IP: " + ip + "，尝试DNS解析");
     std::string error;
-    server = UdpPeer::resolve(ip, serverPort, error);
+    server = UdpPeer::resolve(ip, port, error);
     if (!server) throw std::runtime_error("无法解析服务器地址: " + ip);
     const std::string resolved = server->text();
     {

@@ -24,6 +24,8 @@ class FrameTimeSync2 : public engine::Component {
   static constexpr int kWorkerWaitMs = 5000;
   static constexpr int kBufferBytes = 65536;
 
+  // The scene's until the client starts; later changed only through SetServerIP or SetServer, which
+  // hand them to the worker under the component lock.
   std::string serverIP = "127.0.0.1";
   std::int32_t serverPort = 6666;
   bool autoDiscoverServer = true;
@@ -53,6 +55,8 @@ class FrameTimeSync2 : public engine::Component {
   void RequestSync();
   void ForceResync();
   void SetServerIP(const std::string& ip);
+  // SetServerIP with a port as well (0 keeps the current one).
+  void SetServer(const std::string& ip, std::int32_t port);
   std::string GetServerIP();
   DateTicks::Ticks GetServerTime();
   bool IsTimeSynced();

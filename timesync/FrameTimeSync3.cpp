@@ -75,6 +75,11 @@ void FrameTimeSync3::SetServerIP(const std::string& ip) {
   RequestSync();
 }
 
+void FrameTimeSync3::SetServer(const std::string& ip, std::int32_t port) {
+  if (port > 0) serverPort = port;
+  SetServerIP(ip);
+}
+
 void FrameTimeSync3::onDisabled() { attempt_.reset(); }
 
 void FrameTimeSync3::StartSync() {

@@ -147,7 +147,7 @@ TEST_F(TimeSyncConsoleThreaded, TimeSyncSyncsEveryClientOrSaysWhyNot) {
   for (const Case& c : {Case{"FrameSyncTimeClient", "full sync requested; the worker runs it now", false},
                         Case{"FrameTimeSync2", "resync requested; the worker runs it now", false},
                         Case{"FrameTimeSync", "sync requested; the worker runs it now", false},
-                        Case{"FrameTimeSync3", "sync", false},
+                        Case{"FrameTimeSync3", "awaited over the next frames", false},
                         Case{"NTPClient", "queried", true},
                         Case{"NtpTimeClient", "queried", true},
                         Case{"NtpTimeManager", "query started off the main thread", false},
@@ -160,7 +160,8 @@ TEST_F(TimeSyncConsoleThreaded, TimeSyncSyncsEveryClientOrSaysWhyNot) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::size_t before = server.requestCount();
     const std::string printed = console("time sync " + name);
-    EXPECT_EQ(printed.rfind(name + ": " + c.says, 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind(name + ": ", 0), 0u) << printed;
+    EXPECT_NE(printed.substr(0, printed.find('\n')).find(c.says), std::string::npos) << printed;
     EXPECT_NE(printed.find("\n" + name + " on, server 127.0.0.1:" + std::to_string(server.port())), std::string::npos) << printed;
     if (c.answeredAtOnce) {
       EXPECT_EQ(server.requestCount(), before + 1);
@@ -169,6 +170,48 @@ TEST_F(TimeSyncConsoleThreaded, TimeSyncSyncsEveryClientOrSaysWhyNot) {
     }
   }
   EXPECT_NE(console("time").find("TestScript on, server 127.0.0.1:" + std::to_string(servers["TestScript"]->port())), std::string::npos);
+}
+
+// Under TSan this also shows that each setting a worker reads is handed over, not written beside it.
+TEST_F(TimeSyncConsoleThreaded, TheWorkersTakeANewServerWhileTheyRun) {
+  TimeTestServer first, second;
+  start();
+  const std::string firstPort = std::to_string(first.port()), secondPort = std::to_string(second.port());
+  for (const char* name : {"FrameSyncTimeClient", "FrameTimeSync2", "FrameTimeSync"}) {
+    SCOPED_TRACE(name);
+    const std::string client = name;
+    console("time server " + client + " 127.0.0.1 " + firstPort);
+    console("time on " + client);
+    const std::size_t firstBefore = first.requestCount();
+    ASSERT_TRUE(framesUntil([&] { return first.requestCount() > firstBefore; }));
+    // Changed back and forth while the worker runs its exchanges; the last one stands.
+    const std::size_t secondBefore = second.requestCount();
+    for (int i = 0; i < 20; ++i) {
+      console("time server " + client + " 127.0.0.1 " + (i % 2 == 0 ? secondPort : firstPort));
+      frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    console("time server " + client + " 127.0.0.1 " + secondPort);
+    EXPECT_TRUE(framesUntil([&] { return second.requestCount() > secondBefore; }));
+    EXPECT_NE(console("time").find(client + " on, server 127.0.0.1:" + secondPort), std::string::npos);
+    console("time off " + client);
+  }
+  // Discovery switched on, and aimed at the second server, while the worker runs.
+  console("time on FrameSyncTimeClient");
+  console("time discover FrameSyncTimeClient on 127.0.0.1");
+  const auto discoveries = [&] {
+    const auto all = second.requests();
+    return std::count_if(all.begin(), all.end(), [](const TimeTestServer::Request& r) { return r.bytes.size() == 4 && r.bytes[1] == 0x03; });
+  };
+  EXPECT_TRUE(framesUntil([&] { return discoveries() > 0; }));
+  console("time discover FrameSyncTimeClient off");
+  frames(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  frames(1);
+  const auto counted = discoveries();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  frames(1);
+  EXPECT_EQ(discoveries(), counted) << "discovery stays off";
 }
 
 }  // namespace
