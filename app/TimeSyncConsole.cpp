@@ -18,6 +18,7 @@
 #include "timesync/NtpTimeClient.h"
 #include "timesync/NtpTimeManager.h"
 #include "timesync/TestScript.h"
+#include "timesync/UdpExchange.h"
 
 namespace TimeSyncConsole {
 namespace {
@@ -86,6 +87,12 @@ std::optional<int> portOf(const std::string& word) {
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error != std::errc() || end != word.data() + word.size() || value < 1 || value > 65535) return std::nullopt;
   return value;
+}
+
+// The clients that look no names up: a name (or nothing) set for them could never be asked.
+bool takesAddressesOnly(const engine::Component& client) {
+  return dynamic_cast<const FrameSyncTimeClient*>(&client) != nullptr || dynamic_cast<const FrameTimeSync*>(&client) != nullptr ||
+         dynamic_cast<const FrameTimeSync3*>(&client) != nullptr || dynamic_cast<const NTPClient*>(&client) != nullptr;
 }
 
 // Sets a client's server; a port of 0 keeps the current one.
@@ -199,6 +206,10 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
         return false;
       }
       port = *parsed;
+    }
+    if (takesAddressesOnly(*client) && !UdpPeer::fromLiteral(words[3], 1)) {
+      err << "time: " << words[2] << " takes an IP address, not \"" << words[3] << "\"\n";
+      return false;
     }
     setServer(*client, words[3], port);
   } else if (verb == "sync" && words.size() == 3) {

@@ -52,7 +52,7 @@ class TimeSyncConsoleThreaded : public AppSceneFixture {
   }
 };
 
-TEST_F(TimeSyncConsoleThreaded, APortIsTheWholeWordANumberFrom1To65535) {
+TEST_F(TimeSyncConsoleThreaded, APortIsTheWholeWordANumberFrom1To65535AndAnAddressWhatTheClientCanAsk) {
   start();
   for (const char* word : {"6666x", "0", "65536", "-1", "+6666", "6666.0", "0x1A0A", "99999999999"}) {
     SCOPED_TRACE(word);
@@ -61,6 +61,15 @@ TEST_F(TimeSyncConsoleThreaded, APortIsTheWholeWordANumberFrom1To65535) {
   }
   EXPECT_NE(console("time").find("NtpTimeClient off, server 127.0.0.1:123,"), std::string::npos) << "a refused command changes nothing";
   EXPECT_NE(console("time server NtpTimeClient 127.0.0.2 65535").find("server 127.0.0.2:65535,"), std::string::npos);
+  // The clients that look no names up take addresses only; the others take names too.
+  for (const char* name : {"FrameSyncTimeClient", "FrameTimeSync", "FrameTimeSync3", "NTPClient"}) {
+    EXPECT_EQ(refused(std::string("time server ") + name + " no.such.host.invalid"),
+              std::string("time: ") + name + " takes an IP address, not \"no.such.host.invalid\"\n");
+    EXPECT_EQ(refused(std::string("time server ") + name + " 127.0.0.256"), std::string("time: ") + name + " takes an IP address, not \"127.0.0.256\"\n");
+  }
+  EXPECT_NE(console("time").find("FrameTimeSync3 off, server 127.0.0.1:6666,"), std::string::npos);
+  for (const char* name : {"FrameTimeSync2", "NtpTimeManager", "TestScript"})
+    EXPECT_NE(console(std::string("time server ") + name + " localhost").find(std::string(name) + " off, server localhost:"), std::string::npos);
   EXPECT_NE(console("time server NtpTimeClient 127.0.0.3 1").find("server 127.0.0.3:1,"), std::string::npos);
 }
 
@@ -92,8 +101,6 @@ TEST_F(TimeSyncConsoleThreaded, AClientThatIsOffSendsNothing) {
   };
   // Pointed at a server while off: nothing is sent, nothing is retried, nothing is logged.
   for (const auto& name : kClients) console("time server " + name + " 127.0.0.1 " + std::to_string(servers[name]->port()));
-  console("time server FrameTimeSync3 no.such.host.invalid");
-  console("time server FrameTimeSync3 127.0.0.1");
   frames(30);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   frames(30);

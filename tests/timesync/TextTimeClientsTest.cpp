@@ -256,4 +256,20 @@ TEST_F(TextTimeClientsThreaded, TheMainThreadClientRetriesAndStartsFromItsInputF
   EXPECT_NE(client.DebugText().find("错误: 无效的服务器IP地址: \n"), std::string::npos);
 }
 
+TEST_F(TextTimeClientsThreaded, TheMainThreadClientSendsNothingWhileItIsOff) {
+  auto& holder = scene().create("FrameTimeSync3");
+  holder.setActive(false);
+  auto& client = holder.addComponent<FrameTimeSync3>();
+  client.serverPort = server.port();
+  client.SetServerIP("no.such.host.invalid");
+  client.SetServerIP("127.0.0.1");
+  client.RequestSync();
+  frames(3);
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_FALSE(loggedContains("同步错误"));
+  EXPECT_FALSE(loggedContains("已达到最大重试次数"));
+  holder.setActive(true);
+  EXPECT_TRUE(stepUntil([&] { return client.IsTimeSynced(); }));
+}
+
 }  // namespace
