@@ -162,17 +162,19 @@ std::string syncNow(engine::Component& client) {
   return {};
 }
 
-bool setDiscovery(engine::Component& client, bool on, const std::string& address) {
+// Switches discovery and says what it now does; empty for a client without discovery.
+std::string setDiscovery(engine::Component& client, bool on, const std::string& address) {
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
     c->SetDiscovery(on, address);
-    return true;
+    // Written on this thread only, so read here without the lock.
+    return on ? "discovery on, at the start of every cycle, to " + c->discoveryAddress : "discovery off";
   }
   if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
     c2->autoDiscoverServer = on;
     if (!address.empty()) c2->broadcastAddress = address;
-    return true;
+    return on ? fmt::format("discovery on, after more than {} failed syncs in a row, to {}", c2->maxRetries, c2->broadcastAddress) : "discovery off";
   }
-  return false;
+  return {};
 }
 
 void showAll(std::ostream& out) {
@@ -224,10 +226,16 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
     }
     out << words[2] << ": " << done << "\n";
   } else if (verb == "discover" && (words.size() == 4 || words.size() == 5) && (words[3] == "on" || words[3] == "off")) {
-    if (!setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "")) {
+    if (words.size() == 5 && !UdpPeer::fromLiteral(words[4], 1)) {
+      err << "time: the broadcast address must be an IP address, not \"" << words[4] << "\"\n";
+      return false;
+    }
+    const std::string done = setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "");
+    if (done.empty()) {
       err << "time: " << words[2] << " has no discovery\n";
       return false;
     }
+    out << words[2] << ": " << done << "\n";
   } else {
     err << "time: unknown form; see help\n";
     return false;

@@ -68,6 +68,12 @@ TEST_F(TimeSyncConsoleThreaded, APortIsTheWholeWordANumberFrom1To65535AndAnAddre
     EXPECT_EQ(refused(std::string("time server ") + name + " 127.0.0.256"), std::string("time: ") + name + " takes an IP address, not \"127.0.0.256\"\n");
   }
   EXPECT_NE(console("time").find("FrameTimeSync3 off, server 127.0.0.1:6666,"), std::string::npos);
+  for (const char* name : {"FrameSyncTimeClient", "FrameTimeSync2"})
+    EXPECT_EQ(refused(std::string("time discover ") + name + " on broadcast"), "time: the broadcast address must be an IP address, not \"broadcast\"\n");
+  EXPECT_EQ(refused("time discover NtpTimeClient on"), "time: NtpTimeClient has no discovery\n");
+  EXPECT_EQ(console("time discover FrameSyncTimeClient on").rfind("FrameSyncTimeClient: discovery on, at the start of every cycle, to 127.255.255.255\n", 0), 0u);
+  EXPECT_EQ(console("time discover FrameTimeSync2 on 127.0.0.1").rfind("FrameTimeSync2: discovery on, after more than 3 failed syncs in a row, to 127.0.0.1\n", 0), 0u);
+  EXPECT_EQ(console("time discover FrameTimeSync2 off").rfind("FrameTimeSync2: discovery off\n", 0), 0u);
   for (const char* name : {"FrameTimeSync2", "NtpTimeManager", "TestScript"})
     EXPECT_NE(console(std::string("time server ") + name + " localhost").find(std::string(name) + " off, server localhost:"), std::string::npos);
   EXPECT_NE(console("time server NtpTimeClient 127.0.0.3 1").find("server 127.0.0.3:1,"), std::string::npos);
