@@ -251,9 +251,9 @@ std::string describe(engine::Component& client) { return stateOf(client); }
 void registerCommands() {
   ConsoleCommands::add("time",
                        "time                             shows every time client\n"
-                       "time on|off CLIENT               turns a time client on or off (all start off)\n"
-                       "time server CLIENT IP [PORT]     sets a client's time server\n"
-                       "time sync CLIENT                 syncs a client now\n"
+                       "time on|off CLIENT               turns a time client on or off (all start off; off sends nothing)\n"
+                       "time server CLIENT IP [PORT]     sets a client's time server (PORT 1-65535)\n"
+                       "time sync CLIENT                 syncs a client now, or starts a sync, and says which\n"
                        "time discover CLIENT on|off [BROADCAST]  broadcast discovery of the server",
                        handle);
   ConsoleCommands::addShowTopic("time", showAll);
