@@ -16,6 +16,7 @@
 #include "engine/Preferences.h"
 #include "tests/app/AppSceneFixture.h"
 #include "tests/peers/TimeTestServer.h"
+#include "tests/support/StepUntil.h"
 #include "timesync/NTPClient.h"
 
 using namespace testing_support;
@@ -40,15 +41,8 @@ class TimeSyncConsoleThreaded : public AppSceneFixture {
   Client& client() {
     return *scene().find("TimeSync/" + std::string(Client::kTypeName))->template getComponent<Client>();
   }
-  // Steps frames (and real time) until the condition holds, for at most `seconds` of real time.
-  bool framesUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+  bool framesUntil(const std::function<bool()>& condition) {
+    return stepUntil([this] { frames(1); }, condition);
   }
 };
 

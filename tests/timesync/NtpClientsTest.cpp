@@ -17,6 +17,7 @@
 #include "tests/peers/TimeTestServer.h"
 #include "tests/peers/UnusedPort.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/StepUntil.h"
 #include "timesync/NTPClient.h"
 #include "timesync/NtpClient.h"
 #include "timesync/NtpTimeClient.h"
@@ -34,13 +35,7 @@ constexpr double kMs = static_cast<double>(DateTicks::kTicksPerMillisecond);
 class NtpClientsThreaded : public testing_support::EngineFixture {
  protected:
   bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testing_support::stepUntil([this] { frames(1); }, condition, seconds);
   }
 };
 

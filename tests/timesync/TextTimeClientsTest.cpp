@@ -10,6 +10,7 @@
 #include "platform/AndroidNetwork.h"
 #include "tests/peers/TimeTestServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/StepUntil.h"
 #include "timesync/FrameTimeSync.h"
 #include "timesync/FrameTimeSync2.h"
 #include "timesync/FrameTimeSync3.h"
@@ -36,13 +37,7 @@ class TextTimeClientsThreaded : public testing_support::EngineFixture {
   }
 
   bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testing_support::stepUntil([this] { frames(1); }, condition, seconds);
   }
 
   FrameTimeSync2& addSync2(std::uint16_t port) {
