@@ -1,5 +1,7 @@
 #include "app/TimeSyncConsole.h"
 
+#include <charconv>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "timesync/NtpTimeClient.h"
 #include "timesync/NtpTimeManager.h"
 #include "timesync/TestScript.h"
+#include "timesync/UdpExchange.h"
 
 namespace TimeSyncConsole {
 namespace {
@@ -52,7 +55,7 @@ std::string stateOf(engine::Component& client) {
                        offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay(), c->consecutiveFailureCount());
   }
   if (auto* c = dynamic_cast<FrameTimeSync*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, c->serverIP, c->serverPort,
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, c->GetServerIP(), c->serverPort,
                        c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
                        offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay());
   }
@@ -78,23 +81,33 @@ std::string stateOf(engine::Component& client) {
   return head;
 }
 
+// A port is the whole word, a number from 1 to 65535: "6666x" or " 6666" is no port.
+std::optional<int> portOf(const std::string& word) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || value < 1 || value > 65535) return std::nullopt;
+  return value;
+}
+
+// The clients that look no names up: a name (or nothing) set for them could never be asked.
+bool takesAddressesOnly(const engine::Component& client) {
+  return dynamic_cast<const FrameSyncTimeClient*>(&client) != nullptr || dynamic_cast<const FrameTimeSync*>(&client) != nullptr ||
+         dynamic_cast<const FrameTimeSync3*>(&client) != nullptr || dynamic_cast<const NTPClient*>(&client) != nullptr;
+}
+
 // Sets a client's server; a port of 0 keeps the current one.
 bool setServer(engine::Component& client, const std::string& ip, int port) {
+  // The worker clients take a new server through their setters, which hand it to the worker.
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    if (port > 0) c->serverPort = port;
-    c->SetServerAddress(ip);
+    c->SetServer(ip, port);
   } else if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
-    if (port > 0) c2->serverPort = port;
-    c2->SetServerIP(ip);
+    c2->SetServer(ip, port);
   } else if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
-    c1->serverIP = ip;
-    if (port > 0) c1->serverPort = port;
+    c1->SetServer(ip, port);
   } else if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
-    if (port > 0) c3->serverPort = port;
-    c3->SetServerIP(ip);
+    c3->SetServer(ip, port);
   } else if (auto* n = dynamic_cast<NTPClient*>(&client)) {
-    n->serverIp = ip;
-    if (port > 0) n->serverPort = port;
+    n->SetServer(ip, port);
   } else if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
     t->ntpServer = ip;
     if (port > 0) t->ntpPort = port;
@@ -110,27 +123,58 @@ bool setServer(engine::Component& client, const std::string& ip, int port) {
   return true;
 }
 
-void syncNow(engine::Component& client) {
-  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) c->ForceFullSync();
-  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) c2->ForceResync();
-  if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) c1->RequestSync();
-  if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) c3->RequestSync();
-  if (auto* n = dynamic_cast<NTPClient*>(&client)) n->SyncTimeWithServer();
-  if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) m->ForceSync();
+// Starts or runs a sync and says which: the worker clients and the manager answer later, the
+// others have their answer (or their failure) when this returns.
+std::string syncNow(engine::Component& client) {
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
+    c->ForceFullSync();
+    return "full sync requested; the worker runs it now";
+  }
+  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
+    c2->ForceResync();
+    return "resync requested; the worker runs it now";
+  }
+  if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
+    c1->RequestSync();
+    return "sync requested; the worker runs it now";
+  }
+  if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
+    const bool under = c3->syncing();
+    c3->RequestSync();
+    return under ? "a sync is under way; its reply is awaited over the next frames" : "sync sent; the reply is awaited over the next frames";
+  }
+  if (auto* n = dynamic_cast<NTPClient*>(&client)) {
+    n->SyncTimeWithServer();
+    return "queried";
+  }
+  if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
+    t->Query();
+    return "queried";
+  }
+  if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) {
+    m->ForceSync();
+    return "query started off the main thread";
+  }
+  if (auto* s = dynamic_cast<TestScript*>(&client)) {
+    s->Query();
+    return "queried";
+  }
+  return {};
 }
 
-bool setDiscovery(engine::Component& client, bool on, const std::string& address) {
+// Switches discovery and says what it now does; empty for a client without discovery.
+std::string setDiscovery(engine::Component& client, bool on, const std::string& address) {
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    c->autoDiscoverServer = on;
-    if (!address.empty()) c->discoveryAddress = address;
-    return true;
+    c->SetDiscovery(on, address);
+    // Written on this thread only, so read here without the lock.
+    return on ? "discovery on, at the start of every cycle, to " + c->discoveryAddress : "discovery off";
   }
   if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
     c2->autoDiscoverServer = on;
     if (!address.empty()) c2->broadcastAddress = address;
-    return true;
+    return on ? fmt::format("discovery on, after more than {} failed syncs in a row, to {}", c2->maxRetries, c2->broadcastAddress) : "discovery off";
   }
-  return false;
+  return {};
 }
 
 void showAll(std::ostream& out) {
@@ -158,15 +202,16 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
   } else if (verb == "server" && (words.size() == 4 || words.size() == 5)) {
     int port = 0;
     if (words.size() == 5) {
-      try {
-        port = std::stoi(words[4]);
-      } catch (const std::exception&) {
-        port = -1;
-      }
-      if (port < 1 || port > 65535) {
-        err << "time: the port must be 1 to 65535\n";
+      const auto parsed = portOf(words[4]);
+      if (!parsed) {
+        err << "time: the port must be a whole number from 1 to 65535, not \"" << words[4] << "\"\n";
         return false;
       }
+      port = *parsed;
+    }
+    if (takesAddressesOnly(*client) && !UdpPeer::fromLiteral(words[3], 1)) {
+      err << "time: " << words[2] << " takes an IP address, not \"" << words[3] << "\"\n";
+      return false;
     }
     setServer(*client, words[3], port);
   } else if (verb == "sync" && words.size() == 3) {
@@ -174,12 +219,23 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
       err << "time: " << words[2] << " is off (time on " << words[2] << ")\n";
       return false;
     }
-    syncNow(*client);
+    const std::string done = syncNow(*client);
+    if (done.empty()) {
+      err << "time: " << words[2] << " cannot sync\n";
+      return false;
+    }
+    out << words[2] << ": " << done << "\n";
   } else if (verb == "discover" && (words.size() == 4 || words.size() == 5) && (words[3] == "on" || words[3] == "off")) {
-    if (!setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "")) {
+    if (words.size() == 5 && !UdpPeer::fromLiteral(words[4], 1)) {
+      err << "time: the broadcast address must be an IP address, not \"" << words[4] << "\"\n";
+      return false;
+    }
+    const std::string done = setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "");
+    if (done.empty()) {
       err << "time: " << words[2] << " has no discovery\n";
       return false;
     }
+    out << words[2] << ": " << done << "\n";
   } else {
     err << "time: unknown form; see help\n";
     return false;
@@ -195,9 +251,9 @@ std::string describe(engine::Component& client) { return stateOf(client); }
 void registerCommands() {
   ConsoleCommands::add("time",
                        "time                             shows every time client\n"
-                       "time on|off CLIENT               turns a time client on or off (all start off)\n"
-                       "time server CLIENT IP [PORT]     sets a client's time server\n"
-                       "time sync CLIENT                 syncs a client now\n"
+                       "time on|off CLIENT               turns a time client on or off (all start off; off sends nothing)\n"
+                       "time server CLIENT IP [PORT]     sets a client's time server (PORT 1-65535)\n"
+                       "time sync CLIENT                 syncs a client now, or starts a sync, and says which\n"
                        "time discover CLIENT on|off [BROADCAST]  broadcast discovery of the server",
                        handle);
   ConsoleCommands::addShowTopic("time", showAll);

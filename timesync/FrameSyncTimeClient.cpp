@@ -59,6 +59,21 @@ void FrameSyncTimeClient::onStart() {
     std::lock_guard lock(syncLock);
     lastFrameLocalTime = MonotonicClock::seconds();
   }
+  hasStarted_ = true;
+  StartWorker();
+}
+
+// Turned on again: the worker stopped when the client was switched off runs again. The estimate
+// counts on across the pause, as the real time it is stamped with did.
+void FrameSyncTimeClient::onEnabled() {
+  if (hasStarted_) StartWorker();
+}
+
+// A client that is off sends nothing.
+void FrameSyncTimeClient::onDisabled() { StopWorker(); }
+
+void FrameSyncTimeClient::StartWorker() {
+  if (syncThread.joinable()) return;
   threadRunning = true;
   canceller_.reset();
   syncThread = std::thread(&FrameSyncTimeClient::Worker, this);
@@ -138,13 +153,27 @@ void FrameSyncTimeClient::RequestQuickAdjust() { lastQuickSyncTime = static_cast
 
 void FrameSyncTimeClient::ForceFullSync() { RequestSync(); }
 
-void FrameSyncTimeClient::SetServerAddress(const std::string& ip) {
+void FrameSyncTimeClient::SetServerAddress(const std::string& ip) { SetServer(ip, 0); }
+
+void FrameSyncTimeClient::SetServer(const std::string& ip, std::int32_t port) {
   {
     std::lock_guard lock(syncLock);
     serverIp = ip;
+    if (port > 0) serverPort = port;
   }
   engine::Preferences::setString("NtpServerIp", ip);
   RequestSync();
+}
+
+void FrameSyncTimeClient::SetDiscovery(bool on, const std::string& address) {
+  std::lock_guard lock(syncLock);
+  autoDiscoverServer = on;
+  if (!address.empty()) discoveryAddress = address;
+}
+
+FrameSyncTimeClient::Settings FrameSyncTimeClient::settings() {
+  std::lock_guard lock(syncLock);
+  return {serverIp, serverPort, autoDiscoverServer, discoveryAddress};
 }
 
 std::string FrameSyncTimeClient::GetSyncStatus() {
@@ -181,8 +210,11 @@ void FrameSyncTimeClient::Worker() {
 }
 
 void FrameSyncTimeClient::RunCycle() {
-  if (autoDiscoverServer) Discover();
-  const auto server = UdpPeer::fromLiteral(currentServerIp(), serverPort);
+  const Settings before = settings();
+  if (before.autoDiscoverServer) Discover(before);
+  // A discovery may have changed the address.
+  const Settings now = settings();
+  const auto server = UdpPeer::fromLiteral(now.serverIp, now.serverPort);
   if (!server) return;
   if (fullSyncPending.exchange(false)) {
     FullSync(*server);
@@ -191,8 +223,8 @@ void FrameSyncTimeClient::RunCycle() {
   }
 }
 
-void FrameSyncTimeClient::Discover() {
-  const auto target = UdpPeer::fromLiteral(discoveryAddress, serverPort);
+void FrameSyncTimeClient::Discover(const Settings& settings) {
+  const auto target = UdpPeer::fromLiteral(settings.discoveryAddress, settings.serverPort);
   if (!target) return;
   UdpExchange exchange(true);
   const std::array<std::uint8_t, 4> request{0x01, 0x03, 0x00, 0x00};

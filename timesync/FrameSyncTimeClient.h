@@ -28,6 +28,8 @@ class FrameSyncTimeClient : public engine::Component {
   static constexpr int kDiscoveryTimeoutMs = 1000;
   static constexpr int kWorkerWaitMs = 1000;
 
+  // The server and discovery settings are the scene's until the client starts; later they change
+  // only through SetServer and SetDiscovery, which hand them to the worker under syncLock.
   std::string serverIp = "127.0.0.1";
   std::int32_t serverPort = 6666;
   // Where discovery broadcasts go. The loopback broadcast address keeps a default run on this
@@ -56,6 +58,10 @@ class FrameSyncTimeClient : public engine::Component {
   void RequestQuickAdjust();
   std::string GetSyncStatus();
   void SetServerAddress(const std::string& ip);
+  // SetServerAddress with a port as well (0 keeps the current one).
+  void SetServer(const std::string& ip, std::int32_t port);
+  // Discovery on or off and, when not empty, where it broadcasts.
+  void SetDiscovery(bool on, const std::string& address);
   void ForceFullSync();
 
   // The last exchange's figures for the panel: the unsmoothed offset and the round trip.
@@ -75,16 +81,27 @@ class FrameSyncTimeClient : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onQuit() override;
   void onDestroyed() override;
 
  private:
   enum class Outcome { Synced, Failed };
+  // What the worker reads of the settings, taken together under syncLock.
+  struct Settings {
+    std::string serverIp;
+    std::int32_t serverPort = 0;
+    bool autoDiscoverServer = false;
+    std::string discoveryAddress;
+  };
+  Settings settings();
 
+  void StartWorker();
   void Worker();
   void RunCycle();
-  void Discover();
+  void Discover(const Settings& settings);
   void FullSync(const UdpPeer& server);
   void QuickAdjust(const UdpPeer& server);
   void RecordRoundTrip(std::int64_t milliseconds);
@@ -110,6 +127,7 @@ class FrameSyncTimeClient : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
+  bool hasStarted_ = false;
   WakeSignal syncRequest{WakeSignal::Reset::Manual};
   UdpCanceller canceller_;
 

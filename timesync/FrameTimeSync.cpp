@@ -33,6 +33,20 @@ void FrameTimeSync::onStart() {
     serverTime = DateTicks::localNow();
   }
   lastSyncRealTime = MonotonicClock::seconds();
+  hasStarted_ = true;
+  StartWorker();
+}
+
+// Turned on again: the worker stopped when the client was switched off runs again.
+void FrameTimeSync::onEnabled() {
+  if (hasStarted_) StartWorker();
+}
+
+// A client that is off sends nothing.
+void FrameTimeSync::onDisabled() { StopWorker(); }
+
+void FrameTimeSync::StartWorker() {
+  if (syncThread.joinable()) return;
   threadRunning = true;
   canceller_.reset();
   syncThread = std::thread(&FrameTimeSync::Worker, this);
@@ -71,6 +85,17 @@ void FrameTimeSync::RequestSync() {
   syncEvent.set();
 }
 
+void FrameTimeSync::SetServer(const std::string& ip, std::int32_t port) {
+  std::lock_guard lock(lock_);
+  serverIP = ip;
+  if (port > 0) serverPort = port;
+}
+
+std::string FrameTimeSync::GetServerIP() {
+  std::lock_guard lock(lock_);
+  return serverIP;
+}
+
 DateTicks::Ticks FrameTimeSync::GetServerTime() {
   std::lock_guard lock(lock_);
   if (!isSynced) return serverTime;
@@ -107,7 +132,11 @@ void FrameTimeSync::Exchange() {
     std::lock_guard lock(lock_);
     isSynced = false;
   };
-  const auto server = UdpPeer::fromLiteral(serverIP, serverPort);
+  std::optional<UdpPeer> server;
+  {
+    std::lock_guard lock(lock_);
+    server = UdpPeer::fromLiteral(serverIP, serverPort);
+  }
   if (!server) return fail();
   const double t0 = MonotonicClock::seconds();
   UdpExchange exchange;

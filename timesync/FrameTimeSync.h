@@ -20,6 +20,8 @@ class FrameTimeSync : public engine::Component {
   static constexpr int kReceiveTimeoutMs = 2000;
   static constexpr int kWorkerWaitMs = 5000;
 
+  // The scene's until the client starts; later changed only through SetServer, which hands them to
+  // the worker under the component lock.
   std::string serverIP = "127.0.0.1";
   std::int32_t serverPort = 6666;
   float syncInterval = 1.0f;
@@ -34,6 +36,9 @@ class FrameTimeSync : public engine::Component {
   static void describe(engine::OperationTable<FrameTimeSync>& ops);
 
   void RequestSync();
+  // A new server (a port of 0 keeps the current one), taken by the next exchange.
+  void SetServer(const std::string& ip, std::int32_t port);
+  std::string GetServerIP();
   // The last reply's server time, counted on by the real time since it arrived.
   DateTicks::Ticks GetServerTime();
   bool IsTimeSynced();
@@ -44,11 +49,14 @@ class FrameTimeSync : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onQuit() override;
   void onDestroyed() override;
 
  private:
+  void StartWorker();
   void Worker();
   void Exchange();
   void StopWorker();
@@ -62,6 +70,7 @@ class FrameTimeSync : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
+  bool hasStarted_ = false;
   WakeSignal syncEvent{WakeSignal::Reset::Auto};
   UdpCanceller canceller_;
   std::atomic<int> exchangesDone_{0};

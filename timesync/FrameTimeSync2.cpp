@@ -73,11 +73,31 @@ void FrameTimeSync2::onStart() {
     lastReplyRealTime = now;
   }
   lastSyncRealTime = now;
+  hasStarted_ = true;
+  StartWorker();
+  startRoutine(NetworkMonitor());
+}
+
+// Turned on again: the worker and the network monitor stopped when the client was switched off
+// run again.
+void FrameTimeSync2::onEnabled() {
+  if (!hasStarted_) return;
+  StartWorker();
+  startRoutine(NetworkMonitor());
+}
+
+// A client that is off sends nothing; a discovery under way ended with the object's routines.
+void FrameTimeSync2::onDisabled() {
+  StopWorker();
+  discovering_ = false;
+}
+
+void FrameTimeSync2::StartWorker() {
+  if (syncThread.joinable()) return;
   threadRunning = true;
   canceller_.reset();
   syncThread = std::thread(&FrameTimeSync2::Worker, this);
   RequestSync();
-  startRoutine(NetworkMonitor());
 }
 
 void FrameTimeSync2::onFrame() {
@@ -132,10 +152,13 @@ void FrameTimeSync2::ForceResync() {
   RequestSync();
 }
 
-void FrameTimeSync2::SetServerIP(const std::string& ip) {
+void FrameTimeSync2::SetServerIP(const std::string& ip) { SetServer(ip, 0); }
+
+void FrameTimeSync2::SetServer(const std::string& ip, std::int32_t port) {
   {
     std::lock_guard lock(lock_);
     serverIP = ip;
+    if (port > 0) serverPort = port;
     isSynced = false;
     consecutiveFailures = 0;
   }
@@ -189,12 +212,18 @@ void FrameTimeSync2::Sync() {
   exchange.setBufferSizes(kBufferBytes);
   const int timeoutMs = isOnWiFi ? 3000 : 1500;
 
-  std::string ip = GetServerIP();
-  auto server = UdpPeer::fromLiteral(ip, serverPort);
+  std::string ip;
+  std::int32_t port = 0;
+  {
+    std::lock_guard lock(lock_);
+    ip = serverIP;
+    port = serverPort;
+  }
+  auto server = UdpPeer::fromLiteral(ip, port);
   if (!server) {
     engine::Log::warning("无效的服务器IP: " + ip + "，尝试DNS解析");
     std::string error;
-    server = UdpPeer::resolve(ip, serverPort, error);
+    server = UdpPeer::resolve(ip, port, error);
     if (!server) throw std::runtime_error("无法解析服务器地址: " + ip);
     const std::string resolved = server->text();
     {

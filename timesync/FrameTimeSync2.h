@@ -24,6 +24,8 @@ class FrameTimeSync2 : public engine::Component {
   static constexpr int kWorkerWaitMs = 5000;
   static constexpr int kBufferBytes = 65536;
 
+  // The scene's until the client starts; later changed only through SetServerIP or SetServer, which
+  // hand them to the worker under the component lock.
   std::string serverIP = "127.0.0.1";
   std::int32_t serverPort = 6666;
   bool autoDiscoverServer = true;
@@ -53,6 +55,8 @@ class FrameTimeSync2 : public engine::Component {
   void RequestSync();
   void ForceResync();
   void SetServerIP(const std::string& ip);
+  // SetServerIP with a port as well (0 keeps the current one).
+  void SetServer(const std::string& ip, std::int32_t port);
   std::string GetServerIP();
   DateTicks::Ticks GetServerTime();
   bool IsTimeSynced();
@@ -70,11 +74,14 @@ class FrameTimeSync2 : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onQuit() override;
   void onDestroyed() override;
 
  private:
+  void StartWorker();
   void Worker();
   void Sync();
   void HandleFailedSync();
@@ -100,6 +107,7 @@ class FrameTimeSync2 : public engine::Component {
 
   std::thread syncThread;
   std::atomic<bool> threadRunning{false};
+  bool hasStarted_ = false;
   WakeSignal syncEvent{WakeSignal::Reset::Auto};
   UdpCanceller canceller_;
   std::atomic<int> failedSyncs_{0};

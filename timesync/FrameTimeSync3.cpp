@@ -61,18 +61,26 @@ void FrameTimeSync3::onFrame() {
   if (showDebugInfo && debugText != nullptr) debugText->setText(DebugText());
 }
 
+// A client that is off sends nothing: its next periodic sync, once it is on again, asks.
 void FrameTimeSync3::RequestSync() {
+  if (!isActiveAndEnabled()) return;
   clientTimeBase = MonotonicClock::seconds();
   StartSync();
 }
 
 void FrameTimeSync3::SetServerIP(const std::string& ip) {
   serverIP = ip;
-  clientTimeBase = MonotonicClock::seconds();
   // A sync in flight was for the old address.
   attempt_.reset();
-  StartSync();
+  RequestSync();
 }
+
+void FrameTimeSync3::SetServer(const std::string& ip, std::int32_t port) {
+  if (port > 0) serverPort = port;
+  SetServerIP(ip);
+}
+
+void FrameTimeSync3::onDisabled() { attempt_.reset(); }
 
 void FrameTimeSync3::StartSync() {
   if (syncing()) return;

@@ -36,6 +36,8 @@ class FrameTimeSync3 : public engine::Component {
 
   void RequestSync();
   void SetServerIP(const std::string& ip);
+  // SetServerIP with a port as well (0 keeps the current one).
+  void SetServer(const std::string& ip, std::int32_t port);
   float GetServerTime() const { return serverTime; }
   bool IsTimeSynced() const { return isSynced; }
 
@@ -49,6 +51,7 @@ class FrameTimeSync3 : public engine::Component {
   void onCreated() override;
   void onStart() override;
   void onFrame() override;
+  void onDisabled() override;
   void onDestroyed() override;
 
  private:

@@ -14,8 +14,21 @@ void NTPClient::describe(engine::OperationTable<NTPClient>& ops) {
 }
 
 void NTPClient::onStart() {
-  if (engine::Preferences::hasKey("NtpServerIp")) serverIp = engine::Preferences::getString("NtpServerIp");
+  // The stored address is where the client starts from, unless a server was chosen for it.
+  if (!serverChosen_ && engine::Preferences::hasKey("NtpServerIp")) serverIp = engine::Preferences::getString("NtpServerIp");
+  hasStarted_ = true;
   startRoutine(SyncLoop());
+}
+
+// Turned on again: the query routine, stopped when the client was switched off, runs again.
+void NTPClient::onEnabled() {
+  if (hasStarted_) startRoutine(SyncLoop());
+}
+
+void NTPClient::SetServer(const std::string& ip, std::int32_t port) {
+  serverIp = ip;
+  if (port > 0) serverPort = port;
+  serverChosen_ = true;
 }
 
 engine::Routine NTPClient::SyncLoop() {
@@ -42,7 +55,14 @@ void NTPClient::SyncTimeWithServer() {
   }
   const auto& reply = exchange.reply();
   if (reply.size() >= NtpPacket::kSize) {
-    const auto transmit = NtpPacket::transmitOf(std::span<const std::uint8_t, NtpPacket::kSize>(reply.data(), NtpPacket::kSize));
+    const std::span<const std::uint8_t, NtpPacket::kSize> packet(reply.data(), NtpPacket::kSize);
+    if (const std::string rejection = NtpPacket::rejectionOf(packet); !rejection.empty()) {
+      // A failed query like any other; the last good server time and offset stay.
+      engine::Log::error("Time sync failed: " + rejection);
+      isSynced_ = false;
+      return;
+    }
+    const auto transmit = NtpPacket::transmitOf(packet);
     serverTime_ = NtpPacket::toTicksRounded(transmit);
     timeOffset_ = serverTime_ - DateTicks::utcNow();
     isSynced_ = true;

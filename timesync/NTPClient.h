@@ -20,6 +20,9 @@ class NTPClient : public engine::Component {
 
   static void describe(engine::OperationTable<NTPClient>& ops);
 
+  // The server the operator chose: it stands against the stored address when the client starts. A
+  // port of 0 keeps the current one.
+  void SetServer(const std::string& ip, std::int32_t port);
   void SyncTimeWithServer();
   DateTicks::Ticks GetServerTime();
   std::string GetSyncStatus() const;
@@ -30,6 +33,7 @@ class NTPClient : public engine::Component {
 
  protected:
   void onStart() override;
+  void onEnabled() override;
 
  private:
   engine::Routine SyncLoop();
@@ -37,4 +41,6 @@ class NTPClient : public engine::Component {
   DateTicks::Ticks serverTime_ = 0;
   DateTicks::Ticks timeOffset_ = 0;
   bool isSynced_ = false;
+  bool serverChosen_ = false;
+  bool hasStarted_ = false;
 };

@@ -39,6 +39,7 @@ DateTicks::Ticks NtpClient::GetNetworkTime() {
     const int n = poll(&ready, 1, kReceiveTimeoutMs);
     if (n == 0) throw std::runtime_error("the receive timed out");
     if (n < 0 || recv(_socket, buffer.data(), buffer.size(), 0) < 0) throw std::runtime_error(std::strerror(errno));
+    if (const std::string rejection = NtpPacket::rejectionOf(buffer); !rejection.empty()) throw std::runtime_error(rejection);
     return NtpPacket::toTicksWholeMilliseconds(NtpPacket::transmitOf(buffer));
   } catch (const std::runtime_error& e) {
     Failure failure(e.what());

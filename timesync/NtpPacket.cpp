@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 namespace NtpPacket {
 
 std::array<std::uint8_t, kSize> request() {
@@ -24,6 +26,22 @@ Transmit transmitOf(std::span<const std::uint8_t, kSize> reply) {
            static_cast<std::uint32_t>(reply[at + 2]) << 8 | static_cast<std::uint32_t>(reply[at + 3]);
   };
   return {big32(40), big32(44)};
+}
+
+std::string rejectionOf(std::span<const std::uint8_t, kSize> reply) {
+  const int mode = reply[0] & 0x07;
+  if (mode != 4 && mode != 5) return fmt::format("the reply's mode is {}, neither server (4) nor broadcast (5)", mode);
+  const int stratum = reply[1];
+  if (stratum == 0) {
+    // The kiss code is four ASCII letters in the reference id; anything else is shown as a dot.
+    std::string code;
+    for (std::size_t i = 12; i < 16; ++i) code += reply[i] >= 0x20 && reply[i] < 0x7F ? static_cast<char>(reply[i]) : '.';
+    return fmt::format("the server sent a kiss-of-death (stratum 0, code \"{}\")", code);
+  }
+  if (stratum > 15) return fmt::format("the server is not synchronised (stratum {})", stratum);
+  const Transmit transmit = transmitOf(reply);
+  if (transmit.seconds == 0 && transmit.fraction == 0) return "the reply carries no transmit time";
+  return {};
 }
 
 DateTicks::Ticks toTicksRounded(Transmit t) {
@@ -86,6 +104,7 @@ Exchange query(const std::string& host, int port, int timeoutMs, const UdpCancel
       break;
     }
     result.receivedAt = DateTicks::utcNow();
+    result.error = rejectionOf(result.buffer);
     break;
   }
   close(fd);

@@ -23,6 +23,9 @@ class NtpTimeClient : public engine::Component {
   // off as the server's time.
   static std::optional<DateTicks::Ticks> GetNtpTime(const std::string& server, int port, std::string* error = nullptr);
 
+  // One query now: the time shown on success, "NTP sync failed: " and the reason otherwise.
+  void Query();
+
   bool isSynced() const { return isSynced_; }
   DateTicks::Ticks serverTime() const { return serverTime_; }
 
@@ -31,7 +34,6 @@ class NtpTimeClient : public engine::Component {
   void onFrame() override;
 
  private:
-  void Query();
 
   DateTicks::Ticks serverTime_ = 0;
   double lastSyncTime = 0.0;

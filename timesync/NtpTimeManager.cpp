@@ -59,6 +59,19 @@ void NtpTimeManager::onFrame() {
   currentTime = isTimeSynced ? serverTimeAtLastSync_ + (DateTicks::localNow() - lastSyncTime) : DateTicks::localNow();
 }
 
+// Turned on again: syncing goes on where it was stopped, with a query at once.
+void NtpTimeManager::onEnabled() {
+  if (resumeSyncing_) StartSyncing();
+  resumeSyncing_ = false;
+}
+
+// A client that is off sends nothing; its queries under way are cut short.
+void NtpTimeManager::onDisabled() {
+  resumeSyncing_ = static_cast<bool>(syncRoutine);
+  StopSyncing();
+  forcedTasks_.clear();
+}
+
 void NtpTimeManager::onDestroyed() {
   StopSyncing();
   if (Instance == this) Instance = nullptr;

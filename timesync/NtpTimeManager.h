@@ -45,7 +45,9 @@ class NtpTimeManager : public engine::Component {
  protected:
   void onCreated() override;
   void onStart() override;
+  void onEnabled() override;
   void onFrame() override;
+  void onDisabled() override;
   void onDestroyed() override;
 
  private:
@@ -76,5 +78,6 @@ class NtpTimeManager : public engine::Component {
   std::unique_ptr<QueryTask> periodicTask_;
   std::vector<std::unique_ptr<QueryTask>> forcedTasks_;
   bool duplicate_ = false;
+  bool resumeSyncing_ = false;
   int queriesStarted_ = 0;
 };

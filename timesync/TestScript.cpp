@@ -2,7 +2,9 @@
 
 #include "timesync/NtpClient.h"
 
-void TestScript::onStart() {
+void TestScript::onStart() { Query(); }
+
+void TestScript::Query() {
   NtpClient client(serverIP, serverPort);
   try {
     dt_ = client.GetNetworkTime();

@@ -15,6 +15,10 @@ class TestScript : public engine::Component {
   std::string serverIP = "127.0.0.1";
   std::int32_t serverPort = 6666;
 
+  // One query now, as the one at start: the panel shows its time, or keeps the last one when it
+  // fails (the failure is logged).
+  void Query();
+
   DateTicks::Ticks dt() const { return dt_; }
 
  protected:

@@ -41,7 +41,7 @@ TEST(TimeSyncEndToEndTest, ClientsTurnedOnFromTheConsoleSyncWithTheirServers) {
   EXPECT_NE(r.out.find("FrameTimeSync2 on, server 127.0.0.1:" + port + ", synced"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("NtpTimeClient on, server 127.0.0.1:" + std::to_string(chrony.port()) + ", synced"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("NTPClient off"), std::string::npos);
-  EXPECT_NE(r.err.find("time: the port must be 1 to 65535"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("time: the port must be a whole number from 1 to 65535, not \"0\""), std::string::npos) << r.err;
   // The panel shows the same state as the console.
   EXPECT_NE(r.out.find("Canvas/TimeSync/FrameSyncTimeClient/Status text: FrameSyncTimeClient on"), std::string::npos) << r.out;
   EXPECT_GE(server.requestCount(), 2u);

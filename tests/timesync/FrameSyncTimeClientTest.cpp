@@ -11,6 +11,7 @@
 #include "engine/Preferences.h"
 #include "tests/peers/TimeTestServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/StepUntil.h"
 #include "timesync/FrameSyncTimeClient.h"
 
 namespace {
@@ -45,16 +46,8 @@ class FrameSyncTimeClientThreaded : public testing_support::EngineFixture {
     return c;
   }
 
-  // Steps frames (real time passes meanwhile) until the condition holds; a generous deadline, so
-  // that only a client that never gets there fails.
   bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testing_support::stepUntil([this] { frames(1); }, condition, seconds);
   }
 
   std::size_t countRequests(std::uint8_t type) {

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <string_view>
+#include <vector>
 #include <thread>
 
 #include "engine/Preferences.h"
@@ -14,6 +17,7 @@
 #include "tests/peers/TimeTestServer.h"
 #include "tests/peers/UnusedPort.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/StepUntil.h"
 #include "timesync/NTPClient.h"
 #include "timesync/NtpClient.h"
 #include "timesync/NtpTimeClient.h"
@@ -31,13 +35,7 @@ constexpr double kMs = static_cast<double>(DateTicks::kTicksPerMillisecond);
 class NtpClientsThreaded : public testing_support::EngineFixture {
  protected:
   bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testing_support::stepUntil([this] { frames(1); }, condition, seconds);
   }
 };
 
@@ -170,6 +168,105 @@ TEST_F(NtpClientsThreaded, TheTestPanelShowsTheTimeItGotAtStart) {
   EXPECT_NEAR(static_cast<double>(panel.dt() - DateTicks::utcNow()), 0.0, 50 * kMs);
   EXPECT_EQ(label.text().rfind("Network Time(UTC): ", 0), 0u);
   EXPECT_NE(label.text().find("\nNetwork Time: "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A 48-byte reply with the given first byte (leap, version, mode), stratum, reference id and
+// transmit seconds.
+std::vector<std::uint8_t> ntpReply(std::uint8_t first, std::uint8_t stratum, std::uint32_t seconds, std::string_view refId = "") {
+  std::vector<std::uint8_t> bytes(48, 0);
+  bytes[0] = first;
+  bytes[1] = stratum;
+  for (std::size_t i = 0; i < refId.size() && i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(refId[i]);
+  for (int i = 0; i < 4; ++i) bytes[40 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(seconds >> (24 - 8 * i));
+  return bytes;
+}
+
+std::vector<std::uint8_t> randomBytes(unsigned seed) {
+  std::mt19937 generator(seed);
+  std::vector<std::uint8_t> bytes(48);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+// Replies that carry no server's time: each is a failed query that names its reason, in every NTP
+// client, and the last good time stays.
+TEST_F(NtpClientsThreaded, RepliesThatCarryNoServersTimeAreFailedQueriesAndTheLastGoodTimeStays) {
+  constexpr std::uint32_t k2023 = 3'900'000'000u;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> reply;
+    std::string reason;
+  };
+  const std::vector<Case> cases{
+      {"all zero", std::vector<std::uint8_t>(48, 0), "the reply's mode is 0, neither server (4) nor broadcast (5)"},
+      {"kiss-of-death", ntpReply(0x1C, 0, k2023, "RATE"), "the server sent a kiss-of-death (stratum 0, code \"RATE\")"},
+      {"kiss-of-death without a code", ntpReply(0x1C, 0, k2023, "\x01"), "the server sent a kiss-of-death (stratum 0, code \"....\")"},
+      {"stratum 16", ntpReply(0x1C, 16, k2023), "the server is not synchronised (stratum 16)"},
+      {"the request sent back", ntpReply(0x1B, 0, 0), "the reply's mode is 3, neither server (4) nor broadcast (5)"},
+      {"a symmetric peer's packet", ntpReply(0x19, 2, k2023), "the reply's mode is 1, neither server (4) nor broadcast (5)"},
+      {"no transmit time", ntpReply(0x1C, 2, 0), "the reply carries no transmit time"},
+      {"random bytes", randomBytes(7), "the reply's mode is 7, neither server (4) nor broadcast (5)"},
+  };
+  TimeTestServer server;
+  server.setOffsetTicks(5 * DateTicks::kTicksPerSecond);
+  auto& ntpClient = scene().create("NTPClient").addComponent<NTPClient>();
+  ntpClient.serverPort = server.port();
+  ntpClient.syncInterval = 1000.0f;
+  auto& timeClient = scene().create("NtpTimeClient").addComponent<NtpTimeClient>();
+  timeClient.ntpPort = server.port();
+  timeClient.syncInterval = 1000.0f;
+  auto& manager = scene().create("NtpTimeManager").addComponent<NtpTimeManager>();
+  manager.ntpPort = server.port();
+  manager.syncInterval = 1000.0f;
+  NtpClient plainClient("127.0.0.1", server.port());
+  frames(1);
+  ntpClient.SyncTimeWithServer();
+  ASSERT_TRUE(ntpClient.isSynced());
+  ASSERT_TRUE(timeClient.isSynced());
+  ASSERT_TRUE(stepUntil([&] { return manager.IsTimeSynced(); }));
+  const Ticks ntpClientTime = ntpClient.serverTime();
+  const Ticks ntpClientOffset = ntpClient.timeOffset();
+  const Ticks timeClientTime = timeClient.serverTime();
+  const Ticks managerTime = manager.serverTimeAtLastSync();
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.setRawReply(c.reply);
+
+    ntpClient.SyncTimeWithServer();
+    EXPECT_FALSE(ntpClient.isSynced());
+    EXPECT_TRUE(loggedContains("Time sync failed: " + c.reason, engine::LogType::Error));
+    EXPECT_EQ(ntpClient.serverTime(), ntpClientTime);
+    EXPECT_EQ(ntpClient.timeOffset(), ntpClientOffset);
+
+    timeClient.Query();
+    EXPECT_FALSE(timeClient.isSynced());
+    EXPECT_TRUE(loggedContains("NTP sync failed: " + c.reason, engine::LogType::Error));
+    EXPECT_EQ(timeClient.serverTime(), timeClientTime);
+
+    const int before = countLogged("[NTP] 时间同步失败，将在下次重试", engine::LogType::Warning);
+    manager.ForceSync();
+    EXPECT_TRUE(stepUntil([&] { return countLogged("[NTP] 时间同步失败，将在下次重试", engine::LogType::Warning) > before; }));
+    EXPECT_TRUE(loggedContains("[NTP] Sync error: " + c.reason, engine::LogType::Error));
+    EXPECT_TRUE(manager.IsTimeSynced()) << "the manager keeps its last success";
+    EXPECT_EQ(manager.serverTimeAtLastSync(), managerTime);
+
+    try {
+      plainClient.GetNetworkTime();
+      ADD_FAILURE() << "the reply was taken";
+    } catch (const NtpClient::Failure& e) {
+      EXPECT_EQ(e.cause(), c.reason);
+    }
+  }
+  // A good reply again is taken again.
+  server.setRawReply({});
+  ntpClient.SyncTimeWithServer();
+  EXPECT_TRUE(ntpClient.isSynced());
+  EXPECT_NEAR(static_cast<double>(ntpClient.timeOffset()), 5000 * kMs, 50 * kMs);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/AndroidNetwork.h"
 #include "tests/peers/TimeTestServer.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/StepUntil.h"
 #include "timesync/FrameTimeSync.h"
 #include "timesync/FrameTimeSync2.h"
 #include "timesync/FrameTimeSync3.h"
@@ -36,13 +37,7 @@ class TextTimeClientsThreaded : public testing_support::EngineFixture {
   }
 
   bool stepUntil(const std::function<bool()>& condition, double seconds = 30.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      frames(1);
-      if (condition()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
+    return testing_support::stepUntil([this] { frames(1); }, condition, seconds);
   }
 
   FrameTimeSync2& addSync2(std::uint16_t port) {
@@ -254,6 +249,22 @@ TEST_F(TextTimeClientsThreaded, TheMainThreadClientRetriesAndStartsFromItsInputF
   EXPECT_EQ(client.lastErrorText(), "无效的服务器IP地址: ");
   EXPECT_FALSE(client.IsTimeSynced());
   EXPECT_NE(client.DebugText().find("错误: 无效的服务器IP地址: \n"), std::string::npos);
+}
+
+TEST_F(TextTimeClientsThreaded, TheMainThreadClientSendsNothingWhileItIsOff) {
+  auto& holder = scene().create("FrameTimeSync3");
+  holder.setActive(false);
+  auto& client = holder.addComponent<FrameTimeSync3>();
+  client.serverPort = server.port();
+  client.SetServerIP("no.such.host.invalid");
+  client.SetServerIP("127.0.0.1");
+  client.RequestSync();
+  frames(3);
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_FALSE(loggedContains("同步错误"));
+  EXPECT_FALSE(loggedContains("已达到最大重试次数"));
+  holder.setActive(true);
+  EXPECT_TRUE(stepUntil([&] { return client.IsTimeSynced(); }));
 }
 
 }  // namespace
