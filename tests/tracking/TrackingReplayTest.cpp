@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,11 +49,29 @@ TEST_F(TrackingReplayTest, TheSplitterCutsTopLevelObjectsByBraceDepth) {
       {"an escaped quote", "{\"s\":\"a\\\"}\"}", {{"{\"s\":\"a\\\"}\"}", 1}}, {}},
       // An escaped backslash before a quote: the quote ends the text.
       {"an escaped backslash", "{\"s\":\"a\\\\\"}{\"b\":1}", {{"{\"s\":\"a\\\\\"}", 1}, {"{\"b\":1}", 1}}, {}},
+      {"lines inside an object count", "{\"a\":\n\n1}\n{\"b\":2}", {{"{\"a\":\n\n1}", 1}, {"{\"b\":2}", 4}}, {}},
+      // A nested object may begin a line after ":", "," or "[" without breaking anything.
+      {"a nested object begins a line", "{\"a\":[\n{\"x\":1},\n{\"x\":2}],\"b\":\n{\"y\":1}\n}\n{\"c\":1}",
+       {{"{\"a\":[\n{\"x\":1},\n{\"x\":2}],\"b\":\n{\"y\":1}\n}", 1}, {"{\"c\":1}", 6}}, {}},
       {"a stray character is dropped", "{\"a\":1}x\n{\"b\":2}", {{"{\"a\":1}", 1}, {"{\"b\":2}", 2}},
-       {"无法解析JSON对象: x"}},
-      {"a stray closing brace", "}{\"a\":1}", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: }"}},
-      {"stray text at the end", "{\"a\":1}\nabc", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: abc"}},
-      {"an unfinished object", "{\"a\":1}\n{\"b\":", {{"{\"a\":1}", 1}}, {}},
+       {"无法解析JSON对象: x (line 1)"}},
+      {"a stray closing brace", "}{\"a\":1}", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: } (line 1)"}},
+      {"stray text at the end", "{\"a\":1}\na b\nc", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: abc (line 2)"}},
+      {"an unfinished object", "{\"a\":1}\n{\"b\":", {{"{\"a\":1}", 1}}, {"无法解析JSON对象: {\"b\": (line 2, broken off)"}},
+      // A line cut short leaves out itself alone, wherever it was cut.
+      {"cut inside a text", "{\"a\":1}\n{\"b\":\"1,2\n{\"c\":3}\n", {{"{\"a\":1}", 1}, {"{\"c\":3}", 3}},
+       {"无法解析JSON对象: {\"b\":\"1,2 (line 2, broken off)"}},
+      {"cut inside an escape", "{\"b\":\"x\\\n{\"c\":3}", {{"{\"c\":3}", 2}}, {"无法解析JSON对象: {\"b\":\"x\\ (line 1, broken off)"}},
+      {"cut after a value", "{\"b\":{\"x\":1}\r\n\r\n{\"c\":3}", {{"{\"c\":3}", 3}},
+       {"无法解析JSON对象: {\"b\":{\"x\":1} (line 1, broken off)"}},
+      {"cut after a colon", "{\"b\":\n{\"c\":3}\n{\"d\":4}", {{"{\"c\":3}", 2}, {"{\"d\":4}", 3}},
+       {"无法解析JSON对象: {\"b\": (line 1, broken off)"}},
+      {"cut after a bracket", "{\"b\":[\n{\"c\":{\"e\":[]}}\n\n{\"d\":4}", {{"{\"c\":{\"e\":[]}}", 2}, {"{\"d\":4}", 4}},
+       {"无法解析JSON对象: {\"b\":[ (line 1, broken off)"}},
+      {"cut after a comma, the last line", "{\"b\":[1,\n{\"c\":3}\n", {{"{\"c\":3}", 2}},
+       {"无法解析JSON对象: {\"b\":[1, (line 1, broken off)"}},
+      {"a broken object over lines", "{\"b\":\n[1,\n2\n{\"c\":3}", {{"{\"c\":3}", 4}},
+       {"无法解析JSON对象: {\"b\":\n[1,\n2 (lines 1-3, broken off)"}},
       {"nothing", "", {}, {}},
   };
   for (const SplitCase& c : cases) {
@@ -71,8 +90,31 @@ TEST_F(TrackingReplayTest, ObjectsThatDoNotReadAreLoggedAndSkipped) {
   const auto warnings = loggedTexts(engine::LogType::Warning);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(warnings[0].rfind("解析JSON时出错: ", 0), 0u);
-  EXPECT_NE(warnings[0].find(". JSON内容: {\"Input\":}"), std::string::npos);
-  EXPECT_NE(warnings[1].find(". JSON内容: {\"Head\":5}"), std::string::npos);
+  EXPECT_NE(warnings[0].find(". JSON内容: {\"Input\":} (line 2)"), std::string::npos);
+  EXPECT_NE(warnings[1].find(". JSON内容: {\"Head\":5} (line 3)"), std::string::npos);
+}
+
+TEST_F(TrackingReplayTest, WhatIsLeftOutIsQuotedShortWithItsSize) {
+  const std::string braces(10u << 20, '{');
+  const std::string bracesLeftOut = "无法解析JSON对象: " + std::string(200, '{') + "... (10485760 bytes) (line 1, broken off)";
+  for (const auto& [text, lines] : std::vector<std::pair<std::string, std::vector<std::size_t>>>{
+           {braces, {}}, {braces + "\n{\"Input\":4}\n", {2}}}) {
+    clearLog();
+    std::vector<std::size_t> read;
+    TrackingJsonSplitter::Split(text, [&](TrackingMainData&&, std::size_t line) { read.push_back(line); });
+    EXPECT_EQ(read, lines);
+    EXPECT_EQ(loggedTexts(engine::LogType::Warning), std::vector<std::string>{bracesLeftOut});
+  }
+
+  clearLog();
+  const std::string big(1u << 20, 'x');
+  TrackingJsonSplitter::Split(big + "\n{\"Input\":\"" + big + "\"}", [](TrackingMainData&&, std::size_t) {});
+  const auto warnings = loggedTexts(engine::LogType::Warning);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], "无法解析JSON对象: " + std::string(200, 'x') + "... (1048576 bytes) (line 1)");
+  EXPECT_LT(warnings[1].size(), 1000u);
+  EXPECT_NE(warnings[1].find("JSON内容: {\"Input\":\"xxx"), std::string::npos);
+  EXPECT_NE(warnings[1].find("... (1048588 bytes) (line 2)"), std::string::npos) << warnings[1];
 }
 
 TEST_F(TrackingReplayTest, ARecordTakesTheFramesFieldsAndKeepsTheRestAsMade) {
@@ -281,6 +323,51 @@ TEST_F(TrackingReplayRoundTrip, AFileWrittenByTheRecordingReadsBackToTheSamePose
     for (const HandJoint& j : r.Hand.rightHand.HandJointLocations) check(j.pos, j.rot, j.position, j.rotation);
   }
   EXPECT_GT(poses, 1000);
+}
+
+// A recording with one of its frames cut short, at places of every kind: that frame alone is left
+// out, with a warning naming its line, and every other frame still reads.
+TEST_F(TrackingReplayRoundTrip, AFrameCutShortIsLeftOutAloneAndNamed) {
+  build();
+  Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
+  Robot::TrackingData::SetHandTrackingOn(true);
+  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
+  session->StartRecord();
+  for (int i = 0; i < 20; ++i) {
+    clockSeconds += 1.0 / 60.0;
+    frames(1);
+  }
+  recorder->StopRecord();
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(readFile(trackingFile()));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  ASSERT_GE(lines.size(), 12u);
+  const std::string& torn = lines[10];  // line 11
+  std::vector<std::size_t> cuts;
+  for (const std::string_view after : {"\"Head\":", "\"joints\":[", "},{", "\"pos\":\"", "\"focus\":tr", "}}"}) {
+    ASSERT_NE(torn.find(after), std::string::npos) << after;
+    cuts.push_back(torn.find(after) + after.size());
+  }
+  for (std::size_t cut = 1; cut < torn.size(); cut += 97) cuts.push_back(cut);
+  cuts.push_back(torn.size() - 1);
+
+  for (const std::size_t cut : cuts) {
+    ASSERT_LT(cut, torn.size());
+    std::string text;
+    for (std::size_t k = 0; k < lines.size(); ++k) text += (k == 10 ? torn.substr(0, cut) : lines[k]) + "\n";
+    clearLog();
+    std::vector<std::size_t> read;
+    TrackingJsonSplitter::Split(text, [&](TrackingMainData&&, std::size_t line) { read.push_back(line); });
+    std::vector<std::size_t> expected;
+    for (std::size_t k = 1; k <= lines.size(); ++k)
+      if (k != 11) expected.push_back(k);
+    EXPECT_EQ(read, expected) << "cut after " << torn.substr(0, cut).substr(cut > 20 ? cut - 20 : 0);
+    const auto warnings = loggedTexts(engine::LogType::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << cut;
+    EXPECT_NE(warnings[0].find("(line 11, broken off)"), std::string::npos) << warnings[0];
+  }
 }
 
 }  // namespace
