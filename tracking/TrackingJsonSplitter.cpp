@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/Log.h"
+#include "tracking/TrackingRecordReader.h"
 
 namespace {
 
@@ -111,10 +112,10 @@ class ObjectCutter {
 
   std::size_t pos() const { return pos_; }
   std::size_t line() const { return line_; }
-  // Moves the cursor past an object read elsewhere, which spans `lines` line breaks.
-  void skipObject(std::size_t end, std::size_t lines) {
+  // Moves the cursor past an object read elsewhere, which holds `lineBreaks` line breaks.
+  void skipObject(std::size_t end, std::size_t lineBreaks) {
     pos_ = end;
-    line_ += lines;
+    line_ += lineBreaks;
   }
 
  private:
@@ -188,12 +189,27 @@ bool TrackingJsonSplitter::ReadRecord(std::string_view text, std::size_t line, T
 }
 
 std::size_t TrackingJsonSplitter::Split(std::string_view text, const Sink& sink) {
+  // Each object is first offered to the quick reader, which finds its end as the cutter would;
+  // what it declines is cut and read the thorough way, with the same warnings as ForEachObject.
+  ObjectCutter cutter(text);
+  TrackingRecordReader reader;
   std::size_t read = 0;
-  ForEachObject(text, [&](std::string_view object, std::size_t line) {
+  while (cutter.toObject()) {
+    const std::size_t line = cutter.line();
     TrackingMainData record;
-    if (!ReadRecord(object, line, record)) return;
-    sink(std::move(record), line);
+    if (const auto extent = reader.Read(text.substr(cutter.pos()), record)) {
+      cutter.skipObject(cutter.pos() + extent->length, extent->lineBreaks);
+      sink(std::move(record), line);
+      ++read;
+      continue;
+    }
+    std::string_view object;
+    std::size_t objectLine = 0;
+    if (!cutter.cut(object, objectLine)) continue;
+    TrackingMainData thorough;
+    if (!ReadRecord(object, objectLine, thorough)) continue;
+    sink(std::move(thorough), objectLine);
     ++read;
-  });
+  }
   return read;
 }

@@ -2,9 +2,11 @@
 // the debugging component that logs a loaded file, and the round trip through a real recording.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "tracking/TrackingDataManager.h"
 #include "tracking/TrackingJsonSplitter.h"
 #include "tracking/TrackingMainData.h"
+#include "tracking/TrackingRecordReader.h"
 
 using namespace testing_support;
 
@@ -261,7 +264,67 @@ TEST_F(TrackingDataManagerTest, AMissingFileGivesOneErrorAndARecordThatDoesNotCo
 
 // ---- the round trip through a real recording
 
-class TrackingReplayRoundTrip : public SessionFixture {};
+// Every field of a record, numbers by their bits.
+std::string dump(const TrackingMainData& r) {
+  std::string out;
+  const auto f = [&](float v) { out += fmt::format("{:08x},", std::bit_cast<std::uint32_t>(v)); };
+  const auto t = [&](const std::string& v) { out += fmt::format("{:?},", v); };
+  const auto i = [&](std::int64_t v) { out += fmt::format("{},", v); };
+  const auto v3 = [&](const engine::Vector3& v) { f(v.x), f(v.y), f(v.z); };
+  const auto q4 = [&](const engine::Quaternion& q) { f(q.x), f(q.y), f(q.z), f(q.w); };
+  t(r.predictTime), t(r.TrackerState), t(r.RGBcamera_Extrinsics), i(r.appState.focus);
+  t(r.Head.pos), t(r.Head.rot), i(r.Head.status), v3(r.Head.position), q4(r.Head.rotation);
+  for (const LorR_Controller* c : {&r.Controller.left, &r.Controller.right}) {
+    f(c->axisX), f(c->axisY), i(c->axisClick), f(c->grip), f(c->trigger), i(c->primaryButton);
+    i(c->secondaryButton), i(c->menuButton), t(c->pos), t(c->rot), v3(c->position), q4(c->rotation);
+  }
+  for (const HandData_LR* h : {&r.Hand.leftHand, &r.Hand.rightHand}) {
+    i(h->isActive), i(h->count), i(h->scale), out += "[";
+    for (const HandJoint& j : h->HandJointLocations) t(j.pos), t(j.rot), i(j.s), i(j.r), v3(j.position), q4(j.rotation);
+    out += "]";
+  }
+  out += "[";
+  for (const Joint& j : r.Body.joints) {
+    t(j.bone), t(j.pos), t(j.rot), i(j.t), t(j.va), t(j.wva), v3(j.position), q4(j.rotation);
+    v3(j.velocity), v3(j.acceleration), v3(j.angularVelocity), v3(j.angularAcceleration);
+  }
+  out += "][";
+  for (const MotionJoint& j : r.Motion.joints) {
+    t(j.bone), t(j.sn), t(j.pos), t(j.rot), i(j.isTracked), t(j.va), t(j.wva), v3(j.position), q4(j.rotation);
+    v3(j.velocity), v3(j.acceleration), v3(j.angularVelocity), v3(j.angularAcceleration);
+  }
+  out += "]";
+  t(r.timeStampNs), i(r.Input);
+  return out;
+}
+
+class TrackingReplayRoundTrip : public SessionFixture {
+ protected:
+  struct Reading {
+    std::vector<std::pair<std::size_t, std::string>> records;  // line, every field
+    std::vector<std::string> warnings;
+    bool operator==(const Reading&) const = default;
+  };
+
+  // Split, which reads the objects it can the quick way, against the cutter and the thorough
+  // reader alone: the same records on the same lines and the same warnings.
+  void expectSameReading(const std::string& text, const std::string& label) {
+    Reading quick;
+    clearLog();
+    const std::size_t count = TrackingJsonSplitter::Split(
+        text, [&](TrackingMainData&& r, std::size_t line) { quick.records.emplace_back(line, dump(r)); });
+    quick.warnings = loggedTexts(engine::LogType::Warning);
+    Reading thorough;
+    clearLog();
+    TrackingJsonSplitter::ForEachObject(text, [&](std::string_view object, std::size_t line) {
+      TrackingMainData r;
+      if (TrackingJsonSplitter::ReadRecord(object, line, r)) thorough.records.emplace_back(line, dump(r));
+    });
+    thorough.warnings = loggedTexts(engine::LogType::Warning);
+    EXPECT_EQ(count, quick.records.size()) << label;
+    EXPECT_TRUE(quick == thorough) << label << "\n" << text.substr(0, 2000);
+  }
+};
 
 std::string poseText(std::initializer_list<float> values) {
   std::string out;
@@ -367,6 +430,80 @@ TEST_F(TrackingReplayRoundTrip, AFrameCutShortIsLeftOutAloneAndNamed) {
     const auto warnings = loggedTexts(engine::LogType::Warning);
     ASSERT_EQ(warnings.size(), 1u) << cut;
     EXPECT_NE(warnings[0].find("(line 11, broken off)"), std::string::npos) << warnings[0];
+  }
+}
+
+// Texts of every kind the records may meet, read by Split as by the thorough reader alone.
+TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGives) {
+  const std::vector<std::string> texts = {
+      R"({"frameSeq":1,"predictTime":8135377666.66667,"Motion":{"joints":[{"bone":"LeftFoot","sn":"T0001","pos":"0,0,1",)"
+      R"("rot":"0,0,0,1","isTracked":true,"va":"1,2,3,4,5,6","wva":"6,5,4,3,2,1"},null,{"isTracked":false}]},"Input":3})",
+      R"({"Head":{"pos":"1,2,3","rot":"0,0,0,1","status":7},"Hand":{"leftHand":{"isActive":1,"count":26,"scale":1.75,)"
+      R"("HandJointLocations":[{"pos":"1,1,1","rot":"0,0,0,1","s":2,"r":-3}]},"rightHand":null}})",
+      // Numbers: signs of zero, exponents, the edges of the ranges, whole numbers beyond 64 bits.
+      R"({"predictTime":-0,"timeStampNs":-0.0,"Input":-0,"Controller":{"left":{"axisX":-0,"axisY":-0.0,"grip":1E-05}}})",
+      R"({"Controller":{"left":{"trigger":3.4e39}}})", R"({"Controller":{"left":{"trigger":1e400}}})",
+      R"({"predictTime":99999999999999999999,"timeStampNs":18446744073709551615,"Input":2147483647})",
+      R"({"Input":-2147483648})", R"({"Input":2147483648})", R"({"Input":2147483647.9})", R"({"Input":-2147483648.5})",
+      R"({"Input":1e2,"Head":{"status":-7.9}})", R"({"x":1e400})", R"({"x":1e-400,"Input":4})", R"({"x":2.5e-310})",
+      R"({"Input":01})", R"({"Input":1.})", R"({"Input":.5})", R"({"Input":+1})", R"({"Input":-})", R"({"Input":1e})",
+      // Strings: escapes, characters beyond ASCII, control characters, DEL.
+      R"({"TrackerState":"a\"b","Head":{"pos":"\u0031,2,3","rot":"0,0,0,1"}})", R"({"TrackerState":"\u00e9t\u00e9"})",
+      "{\"TrackerState\":\"été\"}", "{\"TrackerState\":\"\xff\"}", "{\"TrackerState\":\"a\x01\"}", "{\"TrackerState\":\"a\x7f\"}",
+      R"({"TrackerState":"\ud800"})", R"({"b\u006fdy":1,"Body":{"joints":[{"bone":"a\/b"}]}})",
+      // Members of the wrong kind, null, twice, unknown with anything inside.
+      R"({"Head":null,"Body":{"joints":null},"Motion":{"joints":[null]},"appState":{"focus":null}})",
+      R"({"Head":5})", R"({"Head":[1]})", R"({"Body":{"joints":{}}})", R"({"Body":{"joints":[1]}})", R"({"Body":{"joints":[[]]}})",
+      R"({"Input":"7"})", R"({"TrackerState":true})", R"({"TrackerState":{}})", R"({"appState":{"focus":1}})",
+      R"({"Controller":{"left":{"grip":"x"}}})", R"({"Controller":{"left":{"axisClick":"true"}}})",
+      R"({"Motion":{"joints":[{"sn":"T1"}]},"Motion":{"joints":[{"sn":"T2"},{"sn":"T3"}]},"Head":{"pos":"1"},"Head":{"rot":"2"}})",
+      R"({"extra":{"Head":{"pos":"9,9,9"},"list":[1,{"a":[2,true,false,null,"x",-1.5e3]}],"e":{},"f":[]}})",
+      R"({"extra":[1,,2]})", R"({"extra":[1,2,]})", R"({"extra":{"a":1,}})", R"({"a":1,})", R"({,})", R"({"a" 1})",
+      R"({"extra":tru})", R"({"extra":nul})", R"({"extra":nullx})", R"({"Head":nul})", R"({"a":"b"   ,  "c" : 1 })",
+      "{\"a\":\f1}", "{\"a\":\v1}", "{\"a\"\t:\r\n1}",
+      // Nesting deeper than the quick reader goes, and layouts over lines.
+      std::string("{\"x\":") + std::string(70, '[') + std::string(70, ']') + "}", std::string(70, '{') + std::string(70, '}'),
+      "{\"Head\":\n  {\"pos\": \"1,2,3\",\n   \"rot\": \"0,0,0,1\"}\n}\n{\"Input\":2}{\"Input\":3}\n\n x {\"Input\":4}",
+  };
+  for (const std::string& text : texts) expectSameReading(text, text.substr(0, 200));
+}
+
+// A real recording, whole and with bytes changed, dropped or doubled at random places.
+TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGivesForARecordingAndItsMutants) {
+  build();
+  Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
+  Robot::TrackingData::SetHandTrackingOn(true);
+  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
+  session->StartRecord();
+  for (int i = 0; i < 3; ++i) {
+    clockSeconds += 1.0 / 60.0;
+    frames(1);
+  }
+  recorder->StopRecord();
+  const std::string recording = readFile(trackingFile());
+  ASSERT_GT(recording.size(), 10000u);
+  expectSameReading(recording, "the recording");
+  // The quick way takes every line the recording wrote, whole.
+  TrackingRecordReader reader;
+  std::istringstream lines(recording);
+  for (std::string line; std::getline(lines, line);) {
+    TrackingMainData r;
+    const auto extent = reader.Read(line, r);
+    ASSERT_TRUE(extent.has_value()) << line.substr(0, 200);
+    EXPECT_EQ(extent->length, line.size());
+  }
+
+  std::mt19937 random(20270101);
+  const std::string bytes = "{}[]\":,\\\n -+.0159eEntf\x01\x7f\xc3";
+  for (int k = 0; k < 400; ++k) {
+    std::string text = recording;
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
+    switch (k % 3) {
+      case 0: text[at] = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)]; break;
+      case 1: text.erase(at, 1 + k % 7); break;
+      default: text.insert(at, text.substr(at, 1 + k % 11)); break;
+    }
+    expectSameReading(text, fmt::format("mutant {} at {}", k, at));
   }
 }
 
