@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "tracking/TrackingFrameMembers.h"
 
 namespace {
 
@@ -46,125 +50,35 @@ class Parser {
       : begin_(begin), p_(begin), end_(end), sizes_(sizes) {}
 
   bool Root(TrackingMainData& r) {
-    return open('{') && members([&](std::string_view k) {
-             if (k == "predictTime") return text(r.predictTime);
-             if (k == "TrackerState") return text(r.TrackerState);
-             if (k == "RGBcamera_Extrinsics") return text(r.RGBcamera_Extrinsics);
-             if (k == "appState") return group(r.appState, &Parser::app);
-             if (k == "Head") return group(r.Head, &Parser::head);
-             if (k == "Controller") return group(r.Controller, &Parser::controller);
-             if (k == "Hand") return group(r.Hand, &Parser::hands);
-             if (k == "Body") return group(r.Body, &Parser::body);
-             if (k == "Motion") return group(r.Motion, &Parser::motion);
-             if (k == "timeStampNs") return text(r.timeStampNs);
-             if (k == "Input") return whole(r.Input);
-             return skip();
-           });
+    return open('{') && members([&](std::string_view k) { return TrackingFrameMembers::Visit(r, k, *this); });
   }
 
   std::size_t length() const { return static_cast<std::size_t>(p_ - begin_); }
   std::size_t lineBreaks() const { return lineBreaks_; }
 
- private:
-  // ---- the record's parts, one member each
-
-  bool app(AppState& a, std::string_view k) {
-    if (k == "focus") return flag(a.focus);
-    return skip();
-  }
-  bool head(HeadData& h, std::string_view k) {
-    if (k == "pos") return text(h.pos);
-    if (k == "rot") return text(h.rot);
-    if (k == "status") return whole(h.status);
-    return skip();
-  }
-  bool controller(::Controller& c, std::string_view k) {
-    if (k == "left") return group(c.left, &Parser::side);
-    if (k == "right") return group(c.right, &Parser::side);
-    return skip();
-  }
-  bool side(LorR_Controller& c, std::string_view k) {
-    if (k == "axisX") return real(c.axisX);
-    if (k == "axisY") return real(c.axisY);
-    if (k == "axisClick") return flag(c.axisClick);
-    if (k == "grip") return real(c.grip);
-    if (k == "trigger") return real(c.trigger);
-    if (k == "primaryButton") return flag(c.primaryButton);
-    if (k == "secondaryButton") return flag(c.secondaryButton);
-    if (k == "menuButton") return flag(c.menuButton);
-    if (k == "pos") return text(c.pos);
-    if (k == "rot") return text(c.rot);
-    return skip();
-  }
-  bool hands(HandData& h, std::string_view k) {
-    if (k == "leftHand") return group(h.leftHand, &Parser::hand);
-    if (k == "rightHand") return group(h.rightHand, &Parser::hand);
-    return skip();
-  }
-  bool hand(HandData_LR& h, std::string_view k) {
-    if (k == "isActive") return whole(h.isActive);
-    if (k == "count") return whole(h.count);
-    if (k == "scale") return whole(h.scale);
-    if (k == "HandJointLocations") return list(h.HandJointLocations, sizes_.handJoints, &Parser::handJoint);
-    return skip();
-  }
-  bool handJoint(HandJoint& j, std::string_view k) {
-    if (k == "pos") return text(j.pos);
-    if (k == "rot") return text(j.rot);
-    if (k == "s") return whole(j.s);
-    if (k == "r") return whole(j.r);
-    return skip();
-  }
-  bool body(BodyData& b, std::string_view k) {
-    if (k == "joints") return list(b.joints, sizes_.bodyJoints, &Parser::bodyJoint);
-    return skip();
-  }
-  bool bodyJoint(Joint& j, std::string_view k) {
-    if (k == "bone") return text(j.bone);
-    if (k == "pos") return text(j.pos);
-    if (k == "rot") return text(j.rot);
-    if (k == "t") return whole(j.t);
-    if (k == "va") return text(j.va);
-    if (k == "wva") return text(j.wva);
-    return skip();
-  }
-  bool motion(MotionData& m, std::string_view k) {
-    if (k == "joints") return list(m.joints, sizes_.motionJoints, &Parser::motionJoint);
-    return skip();
-  }
-  bool motionJoint(MotionJoint& j, std::string_view k) {
-    if (k == "bone") return text(j.bone);
-    if (k == "sn") return text(j.sn);
-    if (k == "pos") return text(j.pos);
-    if (k == "rot") return text(j.rot);
-    if (k == "isTracked") return flag(j.isTracked);
-    if (k == "va") return text(j.va);
-    if (k == "wva") return text(j.wva);
-    return skip();
-  }
-
-  // ---- values into fields. null keeps what the field holds; a value of another kind is refused
-  // by FromJson, and declined here.
+  // ---- values into fields (TrackingFrameMembers calls these). null keeps what the field holds; a
+  // value of another kind is refused by FromJson, and declined here.
 
   // A part of the record: an object read member by member into it, or null.
   template <class Part>
-  bool group(Part& part, bool (Parser::*member)(Part&, std::string_view)) {
+  bool group(Part& part) {
     if (null()) return true;
-    return open('{') && members([&](std::string_view k) { return (this->*member)(part, k); });
+    return open('{') && members([&](std::string_view k) { return TrackingFrameMembers::Visit(part, k, *this); });
   }
 
   // A list of parts: emptied, then one new part per entry, read from an object or left as made for
-  // null. Null for the whole list keeps it. `lastSize` is the size of the list read before.
+  // null. Null for the whole list keeps it.
   template <class Part>
-  bool list(std::vector<Part>& parts, std::size_t& lastSize, bool (Parser::*member)(Part&, std::string_view)) {
+  bool list(std::vector<Part>& parts) {
     if (null()) return true;
     if (!open('[')) return false;
+    std::size_t& lastSize = listSize<Part>();
     parts.clear();
     parts.reserve(lastSize);
     const bool read = entries([&] {
       Part& part = parts.emplace_back();
       if (null()) return true;
-      return open('{') && members([&](std::string_view k) { return (this->*member)(part, k); });
+      return open('{') && members([&](std::string_view k) { return TrackingFrameMembers::Visit(part, k, *this); });
     });
     lastSize = parts.size();
     return read;
@@ -211,7 +125,10 @@ class Parser {
     return true;
   }
 
-  // Any JSON value, checked and passed over.
+  // A member no field stands for: any JSON value, checked and passed over.
+  bool unknown() { return skip(); }
+
+ private:
   bool skip() {
     if (p_ >= end_) return false;
     switch (*p_) {
@@ -230,6 +147,14 @@ class Parser {
       case 'n': return literal("null");
       default: return numberValue(ignored_);
     }
+  }
+
+  // The size of the same list in the frame before.
+  template <class Part>
+  std::size_t& listSize() {
+    if constexpr (std::is_same_v<Part, HandJoint>) return sizes_.handJoints;
+    else if constexpr (std::is_same_v<Part, Joint>) return sizes_.bodyJoints;
+    else return sizes_.motionJoints;
   }
 
   // ---- the grammar
@@ -252,55 +177,43 @@ class Parser {
   // the cursor on its value.
   template <class Member>
   bool members(Member&& member) {
-    if (++depth_ > kMaxDepth) return false;
-    space();
-    if (p_ < end_ && *p_ == '}') {
-      ++p_;
-      --depth_;
-      return true;
-    }
-    while (true) {
+    return sequence('}', [&] {
       std::string_view k;
-      space();
       if (p_ >= end_ || *p_ != '"' || !string(k)) return false;
       space();
       if (p_ >= end_ || *p_ != ':') return false;
       ++p_;
       space();
-      if (!member(k)) return false;
-      space();
-      if (p_ >= end_) return false;
-      if (*p_ == ',') {
-        ++p_;
-        continue;
-      }
-      if (*p_ != '}') return false;
-      ++p_;
-      --depth_;
-      return true;
-    }
+      return member(k);
+    });
   }
 
   // The entries of the array whose "[" was just read, each handed to `entry` with the cursor on it.
   template <class Entry>
   bool entries(Entry&& entry) {
+    return sequence(']', entry);
+  }
+
+  // Items separated by commas up to `close`, one level deeper.
+  template <class Item>
+  bool sequence(char close, Item&& item) {
     if (++depth_ > kMaxDepth) return false;
     space();
-    if (p_ < end_ && *p_ == ']') {
+    if (p_ < end_ && *p_ == close) {
       ++p_;
       --depth_;
       return true;
     }
     while (true) {
       space();
-      if (!entry()) return false;
+      if (!item()) return false;
       space();
       if (p_ >= end_) return false;
       if (*p_ == ',') {
         ++p_;
         continue;
       }
-      if (*p_ != ']') return false;
+      if (*p_ != close) return false;
       ++p_;
       --depth_;
       return true;

@@ -300,6 +300,22 @@ std::string dump(const TrackingMainData& r) {
 
 class TrackingReplayRoundTrip : public SessionFixture {
  protected:
+  // The tracking file of a recording of `ticks` ticks in body tracking with both hands, the clock
+  // going on by a tick and `extra` seconds each.
+  std::string recordBodyAndHands(int ticks, double extra = 0) {
+    build();
+    Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
+    Robot::TrackingData::SetHandTrackingOn(true);
+    sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
+    session->StartRecord();
+    for (int i = 0; i < ticks; ++i) {
+      clockSeconds += 1.0 / 60.0 + extra;
+      frames(1);
+    }
+    recorder->StopRecord();
+    return readFile(trackingFile());
+  }
+
   struct Reading {
     std::vector<std::pair<std::size_t, std::string>> records;  // line, every field
     std::vector<std::string> warnings;
@@ -348,17 +364,7 @@ void expectExact(const std::string& text, std::initializer_list<float> values) {
 }
 
 TEST_F(TrackingReplayRoundTrip, AFileWrittenByTheRecordingReadsBackToTheSamePoses) {
-  build();
-  Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
-  Robot::TrackingData::SetHandTrackingOn(true);
-  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
-  session->StartRecord();
-  for (int i = 0; i < 30; ++i) {
-    clockSeconds += 1.0 / 60.0 + 0.000137;
-    frames(1);
-  }
-  recorder->StopRecord();
-  const std::string text = readFile(trackingFile());
+  const std::string text = recordBodyAndHands(30, 0.000137);
 
   std::vector<TrackingMainData> records;
   TrackingJsonSplitter::Split(text, [&](TrackingMainData&& r, std::size_t) { records.push_back(std::move(r)); });
@@ -391,19 +397,10 @@ TEST_F(TrackingReplayRoundTrip, AFileWrittenByTheRecordingReadsBackToTheSamePose
 // A recording with one of its frames cut short, at places of every kind: that frame alone is left
 // out, with a warning naming its line, and every other frame still reads.
 TEST_F(TrackingReplayRoundTrip, AFrameCutShortIsLeftOutAloneAndNamed) {
-  build();
-  Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
-  Robot::TrackingData::SetHandTrackingOn(true);
-  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
-  session->StartRecord();
-  for (int i = 0; i < 20; ++i) {
-    clockSeconds += 1.0 / 60.0;
-    frames(1);
-  }
-  recorder->StopRecord();
+  const std::string recording = recordBodyAndHands(20);
   std::vector<std::string> lines;
   {
-    std::istringstream in(readFile(trackingFile()));
+    std::istringstream in(recording);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
   }
   ASSERT_GE(lines.size(), 12u);
@@ -470,17 +467,7 @@ TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGives)
 
 // A real recording, whole and with bytes changed, dropped or doubled at random places.
 TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGivesForARecordingAndItsMutants) {
-  build();
-  Robot::TrackingData::SetTrackingType(Robot::TrackingData::TrackingType::Body);
-  Robot::TrackingData::SetHandTrackingOn(true);
-  sim.activeInput = hxr::ActiveInputDevice::HandTrackingActive;
-  session->StartRecord();
-  for (int i = 0; i < 3; ++i) {
-    clockSeconds += 1.0 / 60.0;
-    frames(1);
-  }
-  recorder->StopRecord();
-  const std::string recording = readFile(trackingFile());
+  const std::string recording = recordBodyAndHands(3);
   ASSERT_GT(recording.size(), 10000u);
   expectSameReading(recording, "the recording");
   // The quick way takes every line the recording wrote, whole.
