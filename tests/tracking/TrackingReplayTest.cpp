@@ -465,7 +465,7 @@ TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGives)
   for (const std::string& text : texts) expectSameReading(text, text.substr(0, 200));
 }
 
-// A real recording, whole and with bytes changed, dropped or doubled at random places.
+// A real recording, whole, with bytes changed, dropped or doubled at random places, and cut short.
 TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGivesForARecordingAndItsMutants) {
   const std::string recording = recordBodyAndHands(3);
   ASSERT_GT(recording.size(), 10000u);
@@ -485,10 +485,11 @@ TEST_F(TrackingReplayRoundTrip, TheQuickReadingGivesWhatTheThoroughReadingGivesF
   for (int k = 0; k < 400; ++k) {
     std::string text = recording;
     const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
-    switch (k % 3) {
+    switch (k % 4) {
       case 0: text[at] = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)]; break;
       case 1: text.erase(at, 1 + k % 7); break;
-      default: text.insert(at, text.substr(at, 1 + k % 11)); break;
+      case 2: text.insert(at, text.substr(at, 1 + k % 11)); break;
+      default: text.resize(at); break;
     }
     expectSameReading(text, fmt::format("mutant {} at {}", k, at));
   }
