@@ -160,6 +160,8 @@ class Parser {
   // ---- the grammar
 
   void space() {
+    // A recording writes no white space inside a frame.
+    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;
     for (; p_ < end_; ++p_) {
       const char c = *p_;
       if (c == '\n') ++lineBreaks_;
