@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tracking/TrackingFrameMembers.h"
+
 using nlohmann::json;
 
 namespace PoseText {
@@ -65,6 +67,68 @@ void parseSix(const std::string& text, engine::Vector3& first, engine::Vector3& 
   throw std::invalid_argument("\"" + key + "\" is not " + what);
 }
 
+struct PartOps;
+struct ListOps;
+
+// The field a member's key names in the part being read.
+struct Field {
+  enum class Kind { Unknown, Text, Bool, Float, Int, Group, List };
+  Kind kind = Kind::Unknown;
+  void* ptr = nullptr;
+  const PartOps* part = nullptr;  // Group: how to find the members of the part
+  const ListOps* list = nullptr;  // List: how to fill the list
+};
+
+// The members of a part of one type, for a part reached through a pointer.
+struct PartOps {
+  Field (*member)(void* part, std::string_view key);
+};
+
+// A list of parts of one type: a new entry at the end, emptying, and the entries' members.
+struct ListOps {
+  void* (*append)(void* list);
+  void (*clear)(void* list);
+  const PartOps* entry;
+};
+
+template <class Part>
+const PartOps* partOps();
+template <class Part>
+const ListOps* listOps();
+
+// Visits a member for the field it names (see TrackingFrameMembers).
+struct FieldOf {
+  Field text(std::string& s) { return {Field::Kind::Text, &s}; }
+  Field flag(bool& b) { return {Field::Kind::Bool, &b}; }
+  Field real(float& v) { return {Field::Kind::Float, &v}; }
+  Field whole(std::int32_t& v) { return {Field::Kind::Int, &v}; }
+  template <class Part>
+  Field group(Part& p) {
+    return {Field::Kind::Group, &p, partOps<Part>()};
+  }
+  template <class Part>
+  Field list(std::vector<Part>& l) {
+    return {Field::Kind::List, &l, nullptr, listOps<Part>()};
+  }
+  Field unknown() { return {}; }
+};
+
+template <class Part>
+const PartOps* partOps() {
+  static constexpr PartOps ops{[](void* part, std::string_view key) {
+    FieldOf of;
+    return TrackingFrameMembers::Visit(*static_cast<Part*>(part), key, of);
+  }};
+  return &ops;
+}
+
+template <class Part>
+const ListOps* listOps() {
+  static const ListOps ops{[](void* list) -> void* { return &static_cast<std::vector<Part>*>(list)->emplace_back(); },
+                           [](void* list) { static_cast<std::vector<Part>*>(list)->clear(); }, partOps<Part>()};
+  return &ops;
+}
+
 class FrameReader {
  public:
   explicit FrameReader(TrackingMainData& record) : record_(record) {}
@@ -73,13 +137,14 @@ class FrameReader {
   // ---- events
   bool null() {
     if (stack_.empty()) return refuseRoot();
-    if (inList()) appendNullEntry();
+    // A null entry of a list is an entry made as new.
+    if (inList()) appendEntry();
     return true;
   }
   bool boolean(bool v) {
     if (stack_.empty()) return refuseRoot();
     Field f = field();
-    if (f.kind == Kind::Bool) *static_cast<bool*>(f.ptr) = v;
+    if (f.kind == Field::Kind::Bool) *static_cast<bool*>(f.ptr) = v;
     else scalarInto(f, "a text or number");
     return true;
   }
@@ -102,7 +167,7 @@ class FrameReader {
   bool string(std::string& v) {
     if (stack_.empty()) return refuseRoot();
     Field f = field();
-    if (f.kind == Kind::Text) *static_cast<std::string*>(f.ptr) = std::move(v);
+    if (f.kind == Field::Kind::Text) *static_cast<std::string*>(f.ptr) = std::move(v);
     else scalarInto(f, "a number or flag");
     return true;
   }
@@ -111,15 +176,15 @@ class FrameReader {
     if (stack_.empty()) {
       if (started_) return true;
       started_ = true;
-      stack_.push_back({Ctx::Root, &record_});
+      stack_.push_back({Frame::Kind::Part, &record_, partOps<TrackingMainData>()});
       return true;
     }
-    if (top().ctx == Ctx::Skip) return push(Ctx::Skip, nullptr);
-    if (inList()) return push(entryCtx(), appendEntry());
+    if (top().kind == Frame::Kind::Skip) return push({Frame::Kind::Skip});
+    if (inList()) return push({Frame::Kind::Part, appendEntry(), top().list->entry});
     Field f = field();
-    if (f.kind == Kind::Group) return push(f.group, f.ptr);
-    if (f.kind == Kind::Unknown) return push(Ctx::Skip, nullptr);
-    wrongType(key_, f.kind == Kind::List ? "a list" : "a value");
+    if (f.kind == Field::Kind::Group) return push({Frame::Kind::Part, f.ptr, f.part});
+    if (f.kind == Field::Kind::Unknown) return push({Frame::Kind::Skip});
+    wrongType(key_, f.kind == Field::Kind::List ? "a list" : "a value");
   }
   bool key(std::string& k) {
     key_ = k;
@@ -131,17 +196,17 @@ class FrameReader {
   }
   bool start_array(std::size_t) {
     if (stack_.empty()) return refuseRoot();
-    if (top().ctx == Ctx::Skip || inList()) {
+    if (top().kind == Frame::Kind::Skip || inList()) {
       if (inList()) throw std::invalid_argument("an entry of a list is not an object");
-      return push(Ctx::Skip, nullptr);
+      return push({Frame::Kind::Skip});
     }
     Field f = field();
-    if (f.kind == Kind::List) {
-      clearList(f);
-      return push(f.group, f.ptr);
+    if (f.kind == Field::Kind::List) {
+      f.list->clear(f.ptr);
+      return push({Frame::Kind::List, f.ptr, nullptr, f.list});
     }
-    if (f.kind == Kind::Unknown) return push(Ctx::Skip, nullptr);
-    wrongType(key_, f.kind == Kind::Group ? "an object" : "a value");
+    if (f.kind == Field::Kind::Unknown) return push({Frame::Kind::Skip});
+    wrongType(key_, f.kind == Field::Kind::Group ? "an object" : "a value");
   }
   bool end_array() {
     stack_.pop_back();
@@ -152,19 +217,14 @@ class FrameReader {
   }
 
  private:
-  enum class Ctx {
-    Root, App, Head, Controllers, Side, Hands, HandSide, HandJoints, HandJoint, Body, BodyJoints, BodyJoint,
-    Motion, MotionJoints, MotionJoint, Skip
-  };
-  enum class Kind { Unknown, Text, Bool, Float, Int, Group, List };
-  struct Field {
-    Kind kind = Kind::Unknown;
-    void* ptr = nullptr;
-    Ctx group = Ctx::Skip;  // Group, List: the context of the member
-  };
+  // What is being read: a part of the record (an object), a list of parts, or something no field
+  // stands for.
   struct Frame {
-    Ctx ctx;
-    void* target;
+    enum class Kind { Part, List, Skip };
+    Kind kind;
+    void* target = nullptr;
+    const PartOps* part = nullptr;
+    const ListOps* list = nullptr;
   };
 
   // A text that is JSON but no object: the reading stops, and there is no record.
@@ -173,46 +233,20 @@ class FrameReader {
     return false;
   }
   Frame& top() { return stack_.back(); }
-  bool push(Ctx ctx, void* target) {
-    stack_.push_back({ctx, target});
+  bool push(const Frame& frame) {
+    stack_.push_back(frame);
     return true;
   }
-  bool inList() const {
-    if (stack_.empty()) return false;
-    const Ctx c = stack_.back().ctx;
-    return c == Ctx::HandJoints || c == Ctx::BodyJoints || c == Ctx::MotionJoints;
-  }
-  Ctx entryCtx() {
-    switch (top().ctx) {
-      case Ctx::HandJoints: return Ctx::HandJoint;
-      case Ctx::BodyJoints: return Ctx::BodyJoint;
-      default: return Ctx::MotionJoint;
-    }
-  }
-  void* appendEntry() {
-    switch (top().ctx) {
-      case Ctx::HandJoints: return &static_cast<std::vector<HandJoint>*>(top().target)->emplace_back();
-      case Ctx::BodyJoints: return &static_cast<std::vector<Joint>*>(top().target)->emplace_back();
-      default: return &static_cast<std::vector<MotionJoint>*>(top().target)->emplace_back();
-    }
-  }
-  // A null entry of a list is an entry made as new.
-  void appendNullEntry() { appendEntry(); }
-  static void clearList(const Field& f) {
-    switch (f.group) {
-      case Ctx::HandJoints: static_cast<std::vector<HandJoint>*>(f.ptr)->clear(); break;
-      case Ctx::BodyJoints: static_cast<std::vector<Joint>*>(f.ptr)->clear(); break;
-      default: static_cast<std::vector<MotionJoint>*>(f.ptr)->clear(); break;
-    }
-  }
+  bool inList() const { return !stack_.empty() && stack_.back().kind == Frame::Kind::List; }
+  void* appendEntry() { return top().list->append(top().target); }
 
   void number(double value, const std::string& text, bool integral, std::int64_t integer) {
     Field f = field();
     switch (f.kind) {
       // The frame writes its times as numbers; a number is kept as its own text.
-      case Kind::Text: *static_cast<std::string*>(f.ptr) = text; break;
-      case Kind::Float: *static_cast<float*>(f.ptr) = static_cast<float>(value); break;
-      case Kind::Int:
+      case Field::Kind::Text: *static_cast<std::string*>(f.ptr) = text; break;
+      case Field::Kind::Float: *static_cast<float*>(f.ptr) = static_cast<float>(value); break;
+      case Field::Kind::Int:
         // A decimal number is cut towards zero; one outside the 32-bit range is refused.
         if (!(std::fabs(value) < 2147483648.0)) throw std::invalid_argument("\"" + key_ + "\" is out of range");
         *static_cast<std::int32_t*>(f.ptr) = integral ? static_cast<std::int32_t>(integer) : static_cast<std::int32_t>(value);
@@ -223,125 +257,20 @@ class FrameReader {
   // A scalar for a field of another kind: a group or list member, a flag or a text is refused;
   // an unknown member (or anything inside one) is skipped.
   void scalarInto(const Field& f, const char* expected) {
-    if (stack_.empty() || top().ctx == Ctx::Skip) return;
+    if (stack_.empty() || top().kind == Frame::Kind::Skip) return;
     if (inList()) throw std::invalid_argument("an entry of a list is not an object");
     switch (f.kind) {
-      case Kind::Unknown: return;
-      case Kind::Group: wrongType(key_, "an object");
-      case Kind::List: wrongType(key_, "a list");
+      case Field::Kind::Unknown: return;
+      case Field::Kind::Group: wrongType(key_, "an object");
+      case Field::Kind::List: wrongType(key_, "a list");
       default: wrongType(key_, expected);
     }
   }
 
-  static Field text(std::string& s) { return {Kind::Text, &s}; }
-  static Field flag(bool& b) { return {Kind::Bool, &b}; }
-  static Field real(float& v) { return {Kind::Float, &v}; }
-  static Field whole(std::int32_t& v) { return {Kind::Int, &v}; }
-  static Field group(Ctx c, void* p) { return {Kind::Group, p, c}; }
-  static Field list(Ctx c, void* p) { return {Kind::List, p, c}; }
-
-  // The member `key_` of the object being read.
+  // The member `key_` of the part being read.
   Field field() {
-    if (stack_.empty()) return {};
-    const std::string& k = key_;
-    void* t = top().target;
-    switch (top().ctx) {
-      case Ctx::Root: {
-        auto& r = *static_cast<TrackingMainData*>(t);
-        if (k == "predictTime") return text(r.predictTime);
-        if (k == "TrackerState") return text(r.TrackerState);
-        if (k == "RGBcamera_Extrinsics") return text(r.RGBcamera_Extrinsics);
-        if (k == "appState") return group(Ctx::App, &r.appState);
-        if (k == "Head") return group(Ctx::Head, &r.Head);
-        if (k == "Controller") return group(Ctx::Controllers, &r.Controller);
-        if (k == "Hand") return group(Ctx::Hands, &r.Hand);
-        if (k == "Body") return group(Ctx::Body, &r.Body);
-        if (k == "Motion") return group(Ctx::Motion, &r.Motion);
-        if (k == "timeStampNs") return text(r.timeStampNs);
-        if (k == "Input") return whole(r.Input);
-        return {};
-      }
-      case Ctx::App:
-        if (k == "focus") return flag(static_cast<AppState*>(t)->focus);
-        return {};
-      case Ctx::Head: {
-        auto& h = *static_cast<HeadData*>(t);
-        if (k == "pos") return text(h.pos);
-        if (k == "rot") return text(h.rot);
-        if (k == "status") return whole(h.status);
-        return {};
-      }
-      case Ctx::Controllers: {
-        auto& c = *static_cast<::Controller*>(t);
-        if (k == "left") return group(Ctx::Side, &c.left);
-        if (k == "right") return group(Ctx::Side, &c.right);
-        return {};
-      }
-      case Ctx::Side: {
-        auto& c = *static_cast<LorR_Controller*>(t);
-        if (k == "axisX") return real(c.axisX);
-        if (k == "axisY") return real(c.axisY);
-        if (k == "axisClick") return flag(c.axisClick);
-        if (k == "grip") return real(c.grip);
-        if (k == "trigger") return real(c.trigger);
-        if (k == "primaryButton") return flag(c.primaryButton);
-        if (k == "secondaryButton") return flag(c.secondaryButton);
-        if (k == "menuButton") return flag(c.menuButton);
-        if (k == "pos") return text(c.pos);
-        if (k == "rot") return text(c.rot);
-        return {};
-      }
-      case Ctx::Hands: {
-        auto& h = *static_cast<HandData*>(t);
-        if (k == "leftHand") return group(Ctx::HandSide, &h.leftHand);
-        if (k == "rightHand") return group(Ctx::HandSide, &h.rightHand);
-        return {};
-      }
-      case Ctx::HandSide: {
-        auto& h = *static_cast<HandData_LR*>(t);
-        if (k == "isActive") return whole(h.isActive);
-        if (k == "count") return whole(h.count);
-        if (k == "scale") return whole(h.scale);
-        if (k == "HandJointLocations") return list(Ctx::HandJoints, &h.HandJointLocations);
-        return {};
-      }
-      case Ctx::HandJoint: {
-        auto& j = *static_cast<HandJoint*>(t);
-        if (k == "pos") return text(j.pos);
-        if (k == "rot") return text(j.rot);
-        if (k == "s") return whole(j.s);
-        if (k == "r") return whole(j.r);
-        return {};
-      }
-      case Ctx::Body:
-        if (k == "joints") return list(Ctx::BodyJoints, &static_cast<BodyData*>(t)->joints);
-        return {};
-      case Ctx::BodyJoint: {
-        auto& j = *static_cast<Joint*>(t);
-        if (k == "bone") return text(j.bone);
-        if (k == "pos") return text(j.pos);
-        if (k == "rot") return text(j.rot);
-        if (k == "t") return whole(j.t);
-        if (k == "va") return text(j.va);
-        if (k == "wva") return text(j.wva);
-        return {};
-      }
-      case Ctx::Motion:
-        if (k == "joints") return list(Ctx::MotionJoints, &static_cast<MotionData*>(t)->joints);
-        return {};
-      case Ctx::MotionJoint: {
-        auto& j = *static_cast<MotionJoint*>(t);
-        if (k == "bone") return text(j.bone);
-        if (k == "sn") return text(j.sn);
-        if (k == "pos") return text(j.pos);
-        if (k == "rot") return text(j.rot);
-        if (k == "isTracked") return flag(j.isTracked);
-        if (k == "va") return text(j.va);
-        if (k == "wva") return text(j.wva);
-        return {};
-      }
-      default: return {};
-    }
+    if (stack_.empty() || top().kind != Frame::Kind::Part) return {};
+    return top().part->member(top().target, key_);
   }
 
   TrackingMainData& record_;
