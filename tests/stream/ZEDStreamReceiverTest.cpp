@@ -110,10 +110,6 @@ class ZEDStreamReceiverTest : public testing_support::EngineFixture {
     LocalAddress::SetLookup({});
     EngineFixture::TearDown();
   }
-  ScriptedPeerConnection& pc() {
-    EXPECT_NE(stack.current, nullptr);
-    return *stack.current;
-  }
   void announce() { client->OnSenderConnected.invoke(); }
   void offer(const std::string& sdp = "v=0\r\nm=video 9 RTP 96\r\na=candidate:9 1 UDP 1 10.0.5.5 7000 typ host\r\n"
                                       "a=candidate:8 1 UDP 1 172.18.0.2 7001 typ host\r\n") {
@@ -149,6 +145,7 @@ TEST_F(ZEDStreamReceiverTest, AnOfferIsAnsweredWithEarlyCandidatesFirstThenTheIn
   EXPECT_EQ(receiver->PendingCandidateCount(), 0u);
   // Later candidates go straight in; a second offer for this connection is ignored.
   candidate("candidate:4 1 UDP 1 10.0.7.4 5000 typ host");
+  ASSERT_FALSE(stack.calls.empty());
   EXPECT_EQ(stack.calls.back(), "add candidate:4 1 UDP 1 10.0.7.4 5000 typ host 0 0");
   const auto callsBefore = stack.calls.size();
   offer();
@@ -166,6 +163,7 @@ TEST_F(ZEDStreamReceiverTest, AFailedStepOfTheOfferIsAnErrorAndIsLogged) {
     announce();
     offer();
     EXPECT_EQ(receiver->State(), ReceiverState::Error);
+    ASSERT_FALSE(stack.calls.empty());
     EXPECT_EQ(stack.calls.back(), step);
     EXPECT_EQ(reconnectsStarted(), 0);
   }
@@ -206,7 +204,8 @@ TEST_F(ZEDStreamReceiverTest, StreamingPublishesAStatisticsLineEveryIntervalAndA
   RTCStatsReport failed;
   failed.isError = true;
   stack.reports.insert(stack.reports.begin() + 1, failed);
-  pc().ice(RTCIceConnectionState::Connected);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Connected);
   EXPECT_EQ(receiver->State(), ReceiverState::Streaming);
   frames(60 * 3 + 2);
   ASSERT_EQ(lines.size(), 1u);
@@ -222,7 +221,8 @@ TEST_F(ZEDStreamReceiverTest, StreamingPublishesAStatisticsLineEveryIntervalAndA
 TEST_F(ZEDStreamReceiverTest, IceFailedAndConnectionFailedTogetherStartOneReconnect) {
   receiver->Connect("http://127.0.0.1:9", "zed-relay");
   announce();
-  pc().ice(RTCIceConnectionState::Failed);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Failed);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "ICE: Failed");
   // The reconnect stops the stream first: the connection-state report no longer arrives.
@@ -238,19 +238,20 @@ TEST_F(ZEDStreamReceiverTest, IceFailedAndConnectionFailedTogetherStartOneReconn
 TEST_F(ZEDStreamReceiverTest, IceDisconnectedCountsOnlyAfterStreamingAndHasFifteenSecondsToRecover) {
   receiver->Connect("http://127.0.0.1:9", "zed-relay");
   announce();
-  pc().ice(RTCIceConnectionState::Disconnected);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Disconnected);
   frames(60 * 16);
   EXPECT_EQ(reconnectsStarted(), 0) << "never streamed";
 
-  pc().ice(RTCIceConnectionState::Connected);
-  pc().ice(RTCIceConnectionState::Disconnected);
+  stack.current->ice(RTCIceConnectionState::Connected);
+  stack.current->ice(RTCIceConnectionState::Disconnected);
   EXPECT_EQ(receiver->ConnectionStats(), "ICE: Disconnected");
   frames(60 * 10);
-  pc().ice(RTCIceConnectionState::Connected);
+  stack.current->ice(RTCIceConnectionState::Connected);
   frames(60 * 10);
   EXPECT_EQ(reconnectsStarted(), 0) << "back within 15 s";
 
-  pc().ice(RTCIceConnectionState::Disconnected);
+  stack.current->ice(RTCIceConnectionState::Disconnected);
   frames(60 * 14);
   EXPECT_EQ(reconnectsStarted(), 0);
   frames(60 * 2);
@@ -280,7 +281,8 @@ TEST_F(ZEDStreamReceiverTest, TwentyReconnectsAreFollowedByAOneMinuteCooldown) {
 TEST_F(ZEDStreamReceiverTest, TheUsersDisconnectEndsAReconnectUnderWayForGood) {
   receiver->Connect("http://127.0.0.1:9", "zed-relay");
   announce();
-  pc().ice(RTCIceConnectionState::Failed);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Failed);
   ASSERT_TRUE(receiver->IsReconnecting());
   receiver->Disconnect();
   EXPECT_EQ(receiver->State(), ReceiverState::Idle);
