@@ -111,7 +111,8 @@ class ZEDStreamReceiverTest : public testing_support::EngineFixture {
     EngineFixture::TearDown();
   }
   void announce() { client->OnSenderConnected.invoke(); }
-  void offer(const std::string& sdp = "v=0\r\nm=video 9 RTP 96\r\na=candidate:9 1 UDP 1 10.0.5.5 7000 typ host\r\n"
+  void offer(const std::string& sdp = std::string(kVideoOffer) +
+                                      "a=candidate:9 1 UDP 1 10.0.5.5 7000 typ host\r\n"
                                       "a=candidate:8 1 UDP 1 172.18.0.2 7001 typ host\r\n") {
     client->OnSdpReceived.invoke(RTCSessionDescription{RTCSdpType::Offer, sdp});
   }
@@ -170,6 +171,58 @@ TEST_F(ZEDStreamReceiverTest, AFailedStepOfTheOfferIsAnErrorAndIsLogged) {
   EXPECT_TRUE(loggedContains("bad offer", LogType::Error));
   EXPECT_TRUE(loggedContains("no answer", LogType::Error));
   EXPECT_TRUE(loggedContains("bad answer", LogType::Error));
+}
+
+TEST(ZEDStreamReceiverOffer, OnlyASessionWithH264VideoIsAnswerable) {
+  struct Case {
+    std::string sdp;
+    const char* refusal;  // "" when the offer is answered
+  };
+  std::string random(4096, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const std::string session = "v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n";
+  const Case cases[] = {
+      {"", "it is not a session description"},
+      {"v=0", "it has no video section"},
+      {"v=0\r\n", "it has no video section"},
+      {random, "it is not a session description"},
+      {std::string(3 * 1024 * 1024, 'x'), "it is not a session description"},
+      {"o=- 1 0 IN IP4 0.0.0.0\r\nv=0\r\n" + std::string(kVideoOffer).substr(5), "it is not a session description"},
+      {session + "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 OPUS/48000/2\r\n", "it has no video section"},
+      {session + "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\n", "it offers no H.264 video"},
+      {session + "m=video 0 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n", "it offers no H.264 video"},
+      {session + "m=video 9 UDP/TLS/RTP/SAVPF 97\r\na=rtpmap:96 H264/90000\r\n", "it offers no H.264 video"},
+      {session + "m=audio 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n", "it has no video section"},
+      {session + "m=video 9 UDP/TLS/RTP/SAVPF 96 98\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:98 h264/90000\r\n", ""},
+      {session + "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n", ""},
+      {kVideoOffer, ""},
+      {"v=0\nm=video 9 RTP/AVP 96\na=rtpmap:96 H264/90000\n", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZEDStreamReceiver::OfferRefusal(c.sdp), c.refusal) << c.sdp.substr(0, 200);
+}
+
+TEST_F(ZEDStreamReceiverTest, AnOfferWithNothingToShowIsRefusedUnansweredAndReconnects) {
+  receiver->Connect("http://127.0.0.1:9", "zed-relay");
+  client->autoReconnect = false;  // only the receiver's own reconnect counts here
+  announce();
+  ASSERT_EQ(receiver->State(), ReceiverState::Connected);
+  states.clear();
+  offer("v=0\r\n");
+  EXPECT_EQ(stack.calls, std::vector<std::string>{}) << "the stack is not asked to answer";
+  EXPECT_TRUE(loggedContains("[ZEDStreamReceiver] Offer refused: it has no video section (5 bytes)", LogType::Error));
+  EXPECT_EQ(states, (std::vector<ReceiverState>{ReceiverState::Error, ReceiverState::Connecting}));
+  EXPECT_EQ(reconnectsStarted(), 1);
+  EXPECT_EQ(stack.closed, 1) << "the reconnect closes the peer connection made for the sender";
+  frames(60 * 3 + 2);
+  EXPECT_FALSE(receiver->IsReconnecting());
+
+  // A good offer to the next peer connection is answered as before.
+  frames(100);
+  announce();
+  offer();
+  ASSERT_FALSE(stack.calls.empty());
+  EXPECT_EQ(stack.calls.back(), "local");
 }
 
 TEST_F(ZEDStreamReceiverTest, ASecondAnnouncementWithinOneAndAHalfSecondsIsIgnored) {

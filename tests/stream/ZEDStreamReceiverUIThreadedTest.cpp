@@ -164,6 +164,7 @@ TEST_F(ZEDStreamReceiverUIThreaded, TheStatusFollowsTheReceiverAndTheStatisticsL
   expectStatus("Waiting for robot...", yellow);
   frames(100);
   client->OnSenderConnected.invoke();
+  ASSERT_NE(stack.current, nullptr);
   stack.current->ice(RTCIceConnectionState::Connected);
   expectStatus("Streaming", green);
   EXPECT_FALSE(indicator->activeSelf());
@@ -176,7 +177,7 @@ TEST_F(ZEDStreamReceiverUIThreaded, TheStatusFollowsTheReceiverAndTheStatisticsL
   stack.failRemote = "bad";
   frames(100);
   client->OnSenderConnected.invoke();
-  client->OnSdpReceived.invoke(RTCSessionDescription{RTCSdpType::Offer, "v=0"});
+  client->OnSdpReceived.invoke(RTCSessionDescription{RTCSdpType::Offer, kVideoOffer});
   expectStatus("Error", red);
 }
 
