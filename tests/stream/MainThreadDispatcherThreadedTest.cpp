@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/MainThread.h"
+#include "engine/RealTimeRunner.h"
 #include "stream/LocalAddress.h"
 #include "stream/MainThreadDispatcher.h"
 #include "stream/ZEDStreamReceiver.h"
@@ -157,6 +158,37 @@ TEST_F(FrameHandOffThreaded, ManyReportingThreadsLeaveAtMostOneStepWaitingAndThe
   frames(1);
   EXPECT_EQ(receiver->CurrentTexture()->sequence, 1000000u);
   EXPECT_EQ(receiver->Counters().framesDecoded, static_cast<std::uint64_t>(kThreads * kFramesEach + 1));
+}
+
+// Runs a callback in each frame, after the receiver's and the dispatcher's own calls.
+class EachFrame : public engine::Component {
+  ENGINE_COMPONENT(EachFrame)
+ public:
+  std::function<void()> run;
+
+ protected:
+  void onFrame() override {
+    if (run) run();
+  }
+};
+
+TEST_F(FrameHandOffThreaded, UnderTheRealTimeLoopAPictureIsShownBeforeTheNextFrameStarts) {
+  eng().time().targetFrameRate = 10;
+  std::vector<long long> shownAfter;
+  receiver->OnVideoStarted.addListener([&](const VideoTexture&) { shownAfter.push_back(engine::Time::frameCount()); });
+  const long long first = engine::Time::frameCount() + 2;
+  scene().create("Clock").addComponent<EachFrame>().run = [&] {
+    const long long now = engine::Time::frameCount();
+    // Decoded while this frame runs, after the dispatcher's drain of it.
+    if (now == first || now == first + 1) {
+      std::thread decoder([&, now] { track->deliver(frame(static_cast<std::uint64_t>(now))); });
+      decoder.join();
+    }
+    if (now == first + 3) engine::Engine::current().requestQuit();
+  };
+  engine::RealTimeRunner(eng()).run();
+  // Shown in the pause after the frame it was decoded in, not a frame later.
+  EXPECT_EQ(shownAfter, (std::vector<long long>{first, first + 1}));
 }
 
 }  // namespace
