@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -244,8 +245,11 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
         engine.requestQuit();
       }
     };
-    // The application's own loop: 60 Hz frames in real time, as main() runs them.
+    // The application's own loop: 60 Hz frames in real time, as main() runs them. The snapshots'
+    // console lines are not wanted between the tables.
+    std::cout.setstate(std::ios::failbit);
     engine::RealTimeRunner(engine).run();
+    std::cout.clear();
     testing_support::NetnsPair::stop(sender);
   }
   relay.stop();
