@@ -41,6 +41,7 @@
 #include "stream/ZEDStreamReceiver.h"
 #include "stream/ZEDStreamReceiverUI.h"
 #include "stream/webrtc/GstSupport.h"
+#include "tests/support/EachFrame.h"
 #include "tests/support/NetnsPair.h"
 #include "tests/support/SignalingRelay.h"
 
@@ -122,18 +123,6 @@ std::uint32_t stampOf(const VideoFrame& frame) {
   return number;
 }
 
-// Runs a callback once per frame: the benchmark's own clock inside the scene.
-class FrameHook : public engine::Component {
-  ENGINE_COMPONENT(FrameHook)
- public:
-  std::function<void()> each;
-
- protected:
-  void onFrame() override {
-    if (each) each();
-  }
-};
-
 struct Percentiles {
   double p50 = 0, p99 = 0, max = 0;
 };
@@ -172,9 +161,7 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
   {
     engine::Engine engine;
     engine.time().targetFrameRate = 60;
-    AppOptions options;
-    options.dataDir = (dir / "data").string();
-    options.storageRoot = (dir / "sdcard").string();
+    AppOptions options;  // the folders are the benchmark's, set on the paths
     options.readStdin = false;
     SceneAssembly::build(engine.scene(), options);
     auto* console = engine.scene().findComponent<OperatorConsole>(true);
@@ -204,9 +191,9 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
     const double began = monotonicSeconds();
     double streamingSince = -1, measureFrom = -1, nextSnapshot = 0;
     ZEDStreamReceiver::VideoCounters atStart;
-    auto& hook = engine.scene().create("StreamBenchClock").addComponent<FrameHook>();
+    auto& hook = engine.scene().create("StreamBenchClock").addComponent<testing_support::EachFrame>();
     bool connected = false;
-    hook.each = [&] {
+    hook.run = [&] {
       const double now = monotonicSeconds();
       if (!connected) {  // once the panel has had its first frame, as a user's press would
         connected = true;

@@ -13,6 +13,7 @@
 #include "stream/MainThreadDispatcher.h"
 #include "stream/ZEDStreamReceiver.h"
 #include "tests/stream/ScriptedPeerConnection.h"
+#include "tests/support/EachFrame.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace ZEDStreaming;
@@ -160,24 +161,13 @@ TEST_F(FrameHandOffThreaded, ManyReportingThreadsLeaveAtMostOneStepWaitingAndThe
   EXPECT_EQ(receiver->Counters().framesDecoded, static_cast<std::uint64_t>(kThreads * kFramesEach + 1));
 }
 
-// Runs a callback in each frame, after the receiver's and the dispatcher's own calls.
-class EachFrame : public engine::Component {
-  ENGINE_COMPONENT(EachFrame)
- public:
-  std::function<void()> run;
-
- protected:
-  void onFrame() override {
-    if (run) run();
-  }
-};
-
 TEST_F(FrameHandOffThreaded, UnderTheRealTimeLoopAPictureIsShownBeforeTheNextFrameStarts) {
   eng().time().targetFrameRate = 10;
   std::vector<long long> shownAfter;
   receiver->OnVideoStarted.addListener([&](const VideoTexture&) { shownAfter.push_back(engine::Time::frameCount()); });
   const long long first = engine::Time::frameCount() + 2;
-  scene().create("Clock").addComponent<EachFrame>().run = [&] {
+  // Made after the receiver and the dispatcher: it runs after their calls in each frame.
+  scene().create("Clock").addComponent<testing_support::EachFrame>().run = [&] {
     const long long now = engine::Time::frameCount();
     // Decoded while this frame runs, after the dispatcher's drain of it.
     if (now == first || now == first + 1) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "stream/LocalAddress.h"
 #include "stream/SignalingClient.h"
 #include "stream/ZEDStreamReceiver.h"
 #include "tests/stream/StreamTestSupport.h"
@@ -15,32 +14,18 @@
 
 using namespace ZEDStreaming;
 using namespace stream_testing;
-using testing_support::SignalingRelay;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-class StreamOfferEndToEnd : public StreamFixture {
+class StreamOfferEndToEnd : public RelayFixture {
  protected:
-  void SetUp() override {
-    StreamFixture::SetUp();
-    LocalAddress::SetLookup([] { return std::string("127.0.0.1"); });
-    relay.start();
-  }
-  void TearDown() override {
-    stop();
-    relay.stop();
-    LocalAddress::SetLookup({});
-    StreamFixture::TearDown();
-  }
   std::size_t count(const std::string& method, const std::string& target) {
     std::size_t n = 0;
     for (const auto& e : relay.transcript())
       if (e.method == method && e.target == target) ++n;
     return n;
   }
-
-  SignalingRelay relay;
 };
 
 TEST_F(StreamOfferEndToEnd, AnOfferWithoutH264VideoIsRefusedUnansweredAndTheReceiverReconnects) {

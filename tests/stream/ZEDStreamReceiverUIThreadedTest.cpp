@@ -32,19 +32,8 @@ TEST(ZEDStreamReceiverUIHost, OnlyAnAddressOrANameIsTakenFromWhatWasTyped) {
   }
 }
 
-class ZEDStreamReceiverUIThreaded : public StreamFixture {
+class ZEDStreamReceiverUIThreaded : public RelayFixture {
  protected:
-  void SetUp() override {
-    StreamFixture::SetUp();
-    LocalAddress::SetLookup([] { return std::string("10.0.0.2"); });
-    relay.start();
-  }
-  void TearDown() override {
-    stop();
-    relay.stop();
-    LocalAddress::SetLookup({});
-    StreamFixture::TearDown();
-  }
   // The panel as the scene makes it; created after the preferences a test sets.
   void makePanel() {
     auto& panel = scene().create("Stream");
@@ -76,7 +65,6 @@ class ZEDStreamReceiverUIThreaded : public StreamFixture {
     EXPECT_EQ(ui->statusText->color().b, color.b);
   }
 
-  testing_support::SignalingRelay relay;
   StackLog stack;
   SignalingClient* client = nullptr;
   ZEDStreamReceiver* receiver = nullptr;
