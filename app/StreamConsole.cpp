@@ -5,25 +5,25 @@
 //   stream disconnect                 press Disconnect
 //   stream settings                   print the settings
 //   stream set NAME VALUE             change one setting (names as `stream settings` prints them)
-//   snapshot PATH                     write the last frame shown as a PNG picture
+//   snapshot PATH                     write the last frame shown as a PNG picture (on a worker; the
+//                                     line comes once the file is whole)
 //   show stream                       state, frames, size, rate, the statistics line, own address
 #include "app/StreamConsole.h"
 
 #include <charconv>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
-#include <opencv2/imgcodecs.hpp>  // the writer's option names only: the writer is the media module's
-#include <opencv2/imgproc.hpp>
 
 #include "app/ConsoleCommands.h"
+#include "app/SnapshotWriter.h"
 #include "engine/Engine.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
 #include "engine/panels/Text.h"
-#include "platform/MediaDrivers.h"
 #include "stream/SignalingClient.h"
 #include "stream/ZEDStreamReceiver.h"
 #include "stream/ZEDStreamReceiverUI.h"
@@ -119,7 +119,7 @@ bool streamCommand(const std::vector<std::string>& words, std::ostream& out, std
   return false;
 }
 
-bool snapshotCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+bool snapshotCommand(const std::vector<std::string>& words, std::ostream& /*out*/, std::ostream& err) {
   if (words.size() != 2) {
     err << "snapshot: usage: snapshot PATH\n";
     return false;
@@ -132,22 +132,24 @@ bool snapshotCommand(const std::vector<std::string>& words, std::ostream& out, s
     err << "snapshot: no frame has been received\n";
     return false;
   }
-  const cv::Mat rgba(frame->height, frame->width, CV_8UC4, const_cast<std::uint8_t*>(frame->rgba.data()));
-  cv::Mat bgr;
-  cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
-  bool written = false;
-  try {
-    written = MediaDrivers::get().writeImage(words[1], bgr, {cv::IMWRITE_PNG_COMPRESSION, 3});
-  } catch (const std::exception& e) {
-    err << "snapshot: " << e.what() << "\n";
+  SnapshotWriter* writer = ui->object().getComponent<SnapshotWriter>();
+  if (!writer) {
+    err << "snapshot: the camera-stream panel has no snapshot writer\n";
     return false;
   }
-  if (!written) {
-    err << "snapshot: could not write " << words[1] << "\n";
+  // The picture is kept as it is now; encoding and writing it would hold the main thread for tens
+  // of milliseconds, so the line comes when the file is whole, from a later frame.
+  const std::string path = words[1];
+  const std::string done =
+      fmt::format("snapshot: {}x{} frame {} written to {}\n", frame->width, frame->height, frame->sequence, path);
+  const bool queued = writer->write(frame, path, [done](const std::string& error) {
+    if (error.empty()) std::cout << done << std::flush;
+    else std::cerr << "snapshot: " << error << "\n" << std::flush;
+  });
+  if (!queued) {
+    err << "snapshot: " << SnapshotWriter::kMaxWaiting << " pictures are still being written; try again\n";
     return false;
   }
-  out << "snapshot: " << frame->width << "x" << frame->height << " frame " << frame->sequence << " written to " << words[1]
-      << "\n";
   return true;
 }
 

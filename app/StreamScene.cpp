@@ -1,7 +1,8 @@
 // The remote camera stream's part of the scene: the signalling client, the receiver and its panel
 // on one object, with the panel's widgets as children.
 //
-//   Canvas/Stream                 SignalingClient, ZEDStreamReceiver, ZEDStreamReceiverUI
+//   Canvas/Stream                 SignalingClient, ZEDStreamReceiver, ZEDStreamReceiverUI,
+//                                 SnapshotWriter (the console's snapshot)
 //   Canvas/Stream/ServerIp        input: the relay's IPv4 address or host name
 //   Canvas/Stream/ServerPort      input: its signalling port
 //   Canvas/Stream/ConnectionId    input: the connection id
@@ -13,6 +14,7 @@
 //   Canvas/Stream/Video           the image that shows the video (letterboxed in the panel)
 #include "app/AppOptions.h"
 #include "app/SceneParts.h"
+#include "app/SnapshotWriter.h"
 #include "app/StreamConsole.h"
 #include "engine/Scene.h"
 #include "engine/panels/Button.h"
@@ -66,6 +68,7 @@ void buildStream(Scene& scene, const AppOptions& /*options*/) {
   ui.statsText = &stats;
   ui.videoDisplay = &video;
   ui.connectingIndicator = &connecting;
+  panel.addComponent<SnapshotWriter>();
 
   registerStreamConsole();
 }

@@ -2,9 +2,13 @@
 //   BM_DecodeConvert_2560x720: H.264 decode and conversion to RGBA into an app sink, as the
 //     receiver's branch does it, for 60 pictures of the stereo camera's side-by-side size.
 //   BM_StreamLatency_1280x720: a sender (30 fps, x264 zerolatency) in one network namespace and
-//     the receiver in another, the main loop paced at 60 Hz: the time from the sender handing a
-//     numbered picture to its encoder to the main thread showing that picture (p50, p99), and how
-//     many decoded pictures the hand-off coalesced away. Needs root (it makes the namespaces).
+//     the application's own scene in another, run by the application's own 60 Hz loop, connected
+//     from its console: side by side, the time from the sender handing a numbered picture to its
+//     encoder to that picture leaving the decoder, and to it being in the stream panel's image on
+//     the main thread (p50, p99, max); the pictures decoded, shown, and replaced by a newer one
+//     before the main thread showed them; and what a `snapshot` costs the main thread (one a
+//     second). Three rounds, each with a new sender, so that the pictures meet the main loop's
+//     frames at another phase. Needs root (it makes the namespaces).
 #include <benchmark/benchmark.h>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -16,17 +20,28 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
-#include <thread>
+#include <sstream>
 #include <vector>
 
+#include "app/AppOptions.h"
+#include "app/OperatorConsole.h"
+#include "app/SceneAssembly.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "engine/RealTimeRunner.h"
 #include "stream/LocalAddress.h"
 #include "stream/SignalingClient.h"
 #include "stream/ZEDStreamReceiver.h"
+#include "stream/ZEDStreamReceiverUI.h"
 #include "stream/webrtc/GstSupport.h"
+#include "tests/support/EachFrame.h"
 #include "tests/support/NetnsPair.h"
 #include "tests/support/SignalingRelay.h"
 
@@ -108,81 +123,202 @@ std::uint32_t stampOf(const VideoFrame& frame) {
   return number;
 }
 
+struct Percentiles {
+  double p50 = 0, p99 = 0, max = 0;
+};
+Percentiles percentiles(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  auto at = [&](double p) { return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))]; };
+  return {at(0.50), at(0.99), values.back()};
+}
+
+// One round: a fresh sender (so a fresh phase between its pictures and the main loop's frames),
+// the app's scene streaming it, `seconds` measured after the stream settled.
+struct Round {
+  std::vector<double> decoded, shown;  // ms from the sender's stamp
+  std::vector<double> snapshotMs;      // main-thread time of each snapshot command
+  std::uint64_t framesDecoded = 0, framesShown = 0;
+  int notInImage = 0;
+  bool streamed = false;
+};
+
+Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir, double seconds) {
+  Round round;
+  testing_support::SignalingRelay relay;
+  relay.start(testing_support::NetnsPair::kAddressB, 0);
+  const std::string port = std::to_string(relay.port());
+  const std::string url = "http://" + std::string(testing_support::NetnsPair::kAddressB) + ":" + port;
+  const std::string stampLog = (dir / "stamps.log").string();
+  std::filesystem::remove(stampLog);
+
+  struct Shown {
+    std::uint32_t stamp;
+    double decodedAt, shownAt;
+  };
+  std::vector<Shown> samples;
+  samples.reserve(static_cast<std::size_t>(seconds * 40) + 64);
+  {
+    engine::Engine engine;
+    engine.time().targetFrameRate = 60;
+    AppOptions options;  // the folders are the benchmark's, set on the paths
+    options.readStdin = false;
+    SceneAssembly::build(engine.scene(), options);
+    auto* console = engine.scene().findComponent<OperatorConsole>(true);
+    auto* ui = engine.scene().findComponent<ZEDStreamReceiverUI>();
+    if (!console || !ui || !ui->streamReceiver || !ui->videoDisplay) return round;
+    ZEDStreamReceiver& receiver = *ui->streamReceiver;
+    StreamImage& image = *ui->videoDisplay;
+    std::ostringstream sink;
+    auto command = [&](const std::string& line) {
+      std::ostringstream err;
+      if (!console->execute(line, sink, err)) std::fprintf(stderr, "stream bench: %s: %s", line.c_str(), err.str().c_str());
+    };
+
+    bool measuring = false;
+    receiver.OnVideoStarted.addListener([&](const VideoTexture& frame) {
+      const double now = monotonicSeconds();
+      if (!measuring) return;
+      if (image.texture() != frame) ++round.notInImage;
+      if (samples.size() < samples.capacity()) samples.push_back({stampOf(*frame), frame->decodedAtSeconds, now});
+    });
+
+    const pid_t sender = ns.spawnInA({HC_STREAM_SENDER, "--relay", url, "--id", "zed-relay", "--width", "1280", "--height",
+                                      "720", "--fps", "30", "--stamp-log", stampLog});
+
+    // Phases on the main thread's own frames: wait for the stream, let it settle, measure (with a
+    // snapshot every second), stop.
+    const double began = monotonicSeconds();
+    double streamingSince = -1, measureFrom = -1, nextSnapshot = 0;
+    ZEDStreamReceiver::VideoCounters atStart;
+    auto& hook = engine.scene().create("StreamBenchClock").addComponent<testing_support::EachFrame>();
+    bool connected = false;
+    hook.run = [&] {
+      const double now = monotonicSeconds();
+      if (!connected) {  // once the panel has had its first frame, as a user's press would
+        connected = true;
+        command("stream connect " + std::string(testing_support::NetnsPair::kAddressB) + " " + port + " zed-relay");
+        return;
+      }
+      if (streamingSince < 0) {
+        if (receiver.State() == ReceiverState::Streaming && receiver.CurrentTexture()) streamingSince = now;
+        else if (now - began > 60) {
+          std::fprintf(stderr, "stream bench: no stream after 60 s: receiver %s, signalling %s\n", toString(receiver.State()),
+                       ui->signalingClient ? ui->signalingClient->StatusMessage().c_str() : "(none)");
+          engine.requestQuit();
+        }
+        return;
+      }
+      if (measureFrom < 0) {
+        if (now - streamingSince < 2) return;  // the jitter buffer and the decoder settle
+        measureFrom = now;
+        nextSnapshot = now + 0.5;
+        atStart = receiver.Counters();
+        measuring = true;
+        return;
+      }
+      if (now >= nextSnapshot) {
+        nextSnapshot += 1.0;
+        const double before = monotonicSeconds();
+        command("snapshot " + (dir / "snapshot.png").string());
+        round.snapshotMs.push_back((monotonicSeconds() - before) * 1000.0);
+      }
+      if (now - measureFrom >= seconds) {
+        measuring = false;
+        const auto& atEnd = receiver.Counters();
+        round.framesDecoded = atEnd.framesDecoded - atStart.framesDecoded;
+        round.framesShown = atEnd.framesShown - atStart.framesShown;
+        round.streamed = true;
+        engine.requestQuit();
+      }
+    };
+    // The application's own loop: 60 Hz frames in real time, as main() runs them. The snapshots'
+    // console lines are not wanted between the tables.
+    std::cout.setstate(std::ios::failbit);
+    engine::RealTimeRunner(engine).run();
+    std::cout.clear();
+    testing_support::NetnsPair::stop(sender);
+  }
+  relay.stop();
+
+  std::map<std::uint32_t, double> sentAt;
+  std::ifstream stamps(stampLog);
+  std::uint32_t n = 0;
+  long long ns_ = 0;
+  while (stamps >> n >> ns_) sentAt[n] = static_cast<double>(ns_) * 1e-9;
+  for (const Shown& s : samples) {
+    const auto it = sentAt.find(s.stamp);
+    if (it == sentAt.end()) continue;
+    round.decoded.push_back((s.decodedAt - it->second) * 1000.0);
+    round.shown.push_back((s.shownAt - it->second) * 1000.0);
+  }
+  return round;
+}
+
 void BM_StreamLatency_1280x720(benchmark::State& state) {
   testing_support::NetnsPair ns;
   if (!ns.ok() || !ns.enterB()) {
     state.SkipWithError(("needs its own network namespaces: " + ns.error()).c_str());
     return;
   }
+  engine::Log::setConsoleLevel(engine::LogType::Error);
+  LocalAddress::SetLookup({});
+  const auto dir = std::filesystem::temp_directory_path() / ("hc-stream-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "data");
+  std::filesystem::create_directories(dir / "sdcard");
+  engine::Paths::setDataFolder(dir / "data");
+  engine::Paths::setStorageRoot(dir / "sdcard");
+  engine::Paths::setAssetsFolder(dir / "assets");
+  engine::Preferences::reload();
+  constexpr int kRounds = 3;
+  constexpr double kSeconds = 10;
   for (auto _ : state) {
-    engine::Log::setConsoleLevel(engine::LogType::Error);
-    LocalAddress::SetLookup({});
-    testing_support::SignalingRelay relay;
-    relay.start(testing_support::NetnsPair::kAddressB, 0);
-    const std::string url = "http://" + std::string(testing_support::NetnsPair::kAddressB) + ":" + std::to_string(relay.port());
-    const std::string stampLog = "/tmp/hc-stream-bench-" + std::to_string(::getpid()) + ".log";
-
-    std::map<std::uint32_t, double> sentAt;
-    std::ifstream stamps;
-    std::vector<double> latencies;
-    bool measuring = false;
-    auto engine = std::make_unique<engine::Engine>();
-    auto& object = engine->scene().create("Stream");
-    auto& client = object.addComponent<SignalingClient>();
-    auto& receiver = object.addComponent<ZEDStreamReceiver>();
-    receiver.signalingClient = &client;
-    receiver.OnVideoStarted.addListener([&](const VideoTexture& frame) {
-      const double now = monotonicSeconds();
-      if (!measuring) return;
-      if (!stamps.is_open()) stamps.open(stampLog);
-      std::uint32_t n = 0;
-      long long ns_ = 0;
-      stamps.clear();
-      while (stamps >> n >> ns_) sentAt[n] = static_cast<double>(ns_) * 1e-9;
-      const auto it = sentAt.find(stampOf(*frame));
-      if (it != sentAt.end()) latencies.push_back((now - it->second) * 1000.0);
-    });
-    const pid_t sender = ns.spawnInA({HC_STREAM_SENDER, "--relay", url, "--id", "zed-relay", "--width", "1280", "--height",
-                                      "720", "--fps", "30", "--stamp-log", stampLog});
-    receiver.Connect(url, "zed-relay");
-
-    // A main loop paced at 60 Hz.
-    const auto frame = std::chrono::microseconds(16667);
-    auto next = std::chrono::steady_clock::now();
-    auto runFor = [&](double seconds, const std::function<bool()>& until) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-      while (std::chrono::steady_clock::now() < end && !(until && until())) {
-        engine->step(1.0 / 60.0);
-        next += frame;
-        std::this_thread::sleep_until(next);
+    std::vector<double> decoded, shown, snapshots;
+    std::uint64_t framesDecoded = 0, framesShown = 0;
+    int notInImage = 0;
+    std::printf("\nstream latency, 1280x720 at 30 fps, the app's scene at 60 Hz (%d rounds of %.0f s, each a new sender)\n",
+                kRounds, kSeconds);
+    std::printf("| round | stamp to decoded p50 / p99 | stamp to the panel's image p50 / p99 / max | decoded | shown | replaced | snapshot on the main thread p50 / max |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (int r = 1; r <= kRounds; ++r) {
+      const Round round = runRound(ns, dir, kSeconds);
+      if (!round.streamed) {
+        state.SkipWithError("the stream did not start");
+        break;
       }
-    };
-    runFor(60, [&] { return receiver.State() == ReceiverState::Streaming && receiver.CurrentTexture(); });
-    if (receiver.State() != ReceiverState::Streaming) state.SkipWithError("the stream did not start");
-    runFor(2, nullptr);  // the jitter buffer and the decoder settle
-    const auto before = receiver.Counters();
-    measuring = true;
-    runFor(10, nullptr);
-    const auto after = receiver.Counters();
-
-    std::sort(latencies.begin(), latencies.end());
-    auto percentile = [&](double p) {
-      return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(p * latencies.size()))];
-    };
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
-    state.counters["samples"] = static_cast<double>(latencies.size());
-    state.counters["decoded"] = static_cast<double>(after.framesDecoded - before.framesDecoded);
-    state.counters["shown"] = static_cast<double>(after.framesShown - before.framesShown);
-    state.counters["coalesced"] = static_cast<double>((after.framesDecoded - before.framesDecoded) -
-                                                      (after.framesShown - before.framesShown));
-    receiver.Disconnect();
-    runFor(0.2, nullptr);
-    testing_support::NetnsPair::stop(sender);
-    engine.reset();
-    relay.stop();
-    std::remove(stampLog.c_str());
+      const Percentiles d = percentiles(round.decoded), s = percentiles(round.shown), snap = percentiles(round.snapshotMs);
+      std::printf("| %d | %.1f / %.1f ms | %.1f / %.1f / %.1f ms | %llu | %llu | %llu | %.1f / %.1f ms |\n", r, d.p50, d.p99,
+                  s.p50, s.p99, s.max, static_cast<unsigned long long>(round.framesDecoded),
+                  static_cast<unsigned long long>(round.framesShown),
+                  static_cast<unsigned long long>(round.framesDecoded - round.framesShown), snap.p50, snap.max);
+      decoded.insert(decoded.end(), round.decoded.begin(), round.decoded.end());
+      shown.insert(shown.end(), round.shown.begin(), round.shown.end());
+      snapshots.insert(snapshots.end(), round.snapshotMs.begin(), round.snapshotMs.end());
+      framesDecoded += round.framesDecoded;
+      framesShown += round.framesShown;
+      notInImage += round.notInImage;
+    }
+    const Percentiles d = percentiles(decoded), s = percentiles(shown), snap = percentiles(snapshots);
+    std::printf("| all | %.1f / %.1f ms | %.1f / %.1f / %.1f ms | %llu | %llu | %llu | %.1f / %.1f ms |\n", d.p50, d.p99, s.p50,
+                s.p99, s.max, static_cast<unsigned long long>(framesDecoded), static_cast<unsigned long long>(framesShown),
+                static_cast<unsigned long long>(framesDecoded - framesShown), snap.p50, snap.max);
+    std::printf("hand-off (image minus decoded, p50): %.1f ms; goal: image p50 < 15 ms, p99 < 30 ms, nothing replaced "
+                "but within one main-thread frame\n\n",
+                s.p50 - d.p50);
+    state.counters["decoded_p50_ms"] = d.p50;
+    state.counters["decoded_p99_ms"] = d.p99;
+    state.counters["shown_p50_ms"] = s.p50;
+    state.counters["shown_p99_ms"] = s.p99;
+    state.counters["samples"] = static_cast<double>(shown.size());
+    state.counters["decoded"] = static_cast<double>(framesDecoded);
+    state.counters["shown"] = static_cast<double>(framesShown);
+    state.counters["replaced"] = static_cast<double>(framesDecoded - framesShown);
+    state.counters["not_in_image"] = notInImage;
+    state.counters["snapshot_main_ms_p50"] = snap.p50;
+    state.counters["snapshot_main_ms_max"] = snap.max;
   }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
   ns.leave();
 }
 BENCHMARK(BM_StreamLatency_1280x720)->Unit(benchmark::kSecond)->Iterations(1);

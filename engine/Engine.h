@@ -3,8 +3,8 @@
 //
 // One frame (step), in this order:
 //   1. time: frame count, unscaled and scaled delta, game time
-//   2. work posted from other threads (postToMainThread), then HTTP requests move forward and
-//      the callbacks of those that finished run
+//   2. work posted from other threads (postPromptlyToMainThread, then postToMainThread), then
+//      HTTP requests move forward and the callbacks of those that finished run
 //   3. platform events (the frame event sources, in the order they were added), then the input
 //      update (engine/input/InputSystem.h: devices' new states, then the actions)
 //   4. first-frame calls (onStart) of components enabled since the last frame

@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 
 #include "engine/Engine.h"
+#include "engine/MainThread.h"
 
 namespace engine {
 namespace {
@@ -40,7 +40,8 @@ int RealTimeRunner::run() {
     const auto after = Clock::now();
     // After a long stall, pace from now instead of racing to catch up.
     if (nextFrame < after - period) nextFrame = after;
-    std::this_thread::sleep_until(nextFrame);
+    // Between frames the main thread still takes work that should not wait for a frame.
+    waitForNextFrame(nextFrame);
   }
   engine_.shutdown();
   return 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the engine's frames in real time: each frame's delta is the real time since the previous
-// one, and frames are paced to the target frame rate. Stops after the frame in which a quit was
-// asked for (Engine::requestQuit or SIGINT/SIGTERM), then runs the engine's shutdown.
+// one, and frames are paced to the target frame rate. Between frames it waits in
+// waitForNextFrame, so work posted promptly from other threads runs at once rather than at the
+// next frame. Stops after the frame in which a quit was asked for (Engine::requestQuit or
+// SIGINT/SIGTERM), then runs the engine's shutdown.
 #include <atomic>
 
 namespace engine {

@@ -78,6 +78,10 @@ ActionQueue& queue() {
 }
 
 std::atomic<bool> creationPosted{false};
+// A drain between frames has been asked of the main thread and has not started yet.
+std::atomic<bool> promptDrainPosted{false};
+// Actions run since the last per-frame drain: the drains between frames share its 64.
+int ranSinceFrameDrain = 0;  // main thread only
 
 }  // namespace
 
@@ -86,6 +90,15 @@ std::atomic<MainThreadDispatcher*> MainThreadDispatcher::instance_{nullptr};
 void MainThreadDispatcher::Enqueue(Action action) {
   if (!HasInstance()) Initialize();
   queue().push(std::move(action));
+  // What another thread hands over (a decoded picture) should not wait up to a whole frame: the
+  // main thread drains as soon as it pauses between frames. One request covers every action queued
+  // until that drain starts.
+  if (!engine::isMainThread() && !promptDrainPosted.exchange(true)) engine::postPromptlyToMainThread(DrainPromptly);
+}
+
+void MainThreadDispatcher::DrainPromptly() {
+  promptDrainPosted.store(false);
+  if (HasInstance()) Drain();
 }
 
 std::size_t MainThreadDispatcher::PendingCount() { return queue().size(); }
@@ -121,12 +134,14 @@ void MainThreadDispatcher::onDestroyed() {
 }
 
 void MainThreadDispatcher::onFrame() {
-  if (instance_.load(std::memory_order_acquire) == this) Drain();
+  if (instance_.load(std::memory_order_acquire) != this) return;
+  Drain();
+  ranSinceFrameDrain = 0;
 }
 
 void MainThreadDispatcher::Drain() {
   Action action;
-  for (int i = 0; i < kMaxActionsPerFrame; ++i) {
+  for (; ranSinceFrameDrain < kMaxActionsPerFrame; ++ranSinceFrameDrain) {
     if (!queue().pop(action)) return;
     if (!action) continue;
     try {
@@ -134,9 +149,11 @@ void MainThreadDispatcher::Drain() {
     } catch (const std::exception& e) {
       // The rest stays queued for the next frame.
       engine::Log::exception(e, "MainThreadDispatcher action");
+      ranSinceFrameDrain = kMaxActionsPerFrame;
       return;
     } catch (...) {
       engine::Log::error("MainThreadDispatcher: an action failed with an unknown exception");
+      ranSinceFrameDrain = kMaxActionsPerFrame;
       return;
     }
     action = nullptr;

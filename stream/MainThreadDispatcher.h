@@ -1,7 +1,9 @@
 #pragma once
 // Hands actions from any thread to the main thread, where they run at the start of a later frame,
 // at most 64 per frame, in the order they were enqueued. The queue lives for the whole process; a
-// hidden object that survives scene changes drains it once per frame.
+// hidden object that survives scene changes drains it once per frame. Actions enqueued on another
+// thread also wake the main thread while it pauses between frames and run then, within the same
+// 64 as the next frame's drain.
 //
 // The drain object is only ever made on the main thread: an Enqueue on another thread while none
 // exists queues the action and asks the main thread to make the object, so the action still runs.
@@ -35,6 +37,7 @@ class MainThreadDispatcher : public engine::Component {
  private:
   static void Initialize();
   static void Drain();
+  static void DrainPromptly();
 
   static std::atomic<MainThreadDispatcher*> instance_;
 };

@@ -1,7 +1,10 @@
 #include "stream/ZEDStreamReceiver.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <exception>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -312,6 +315,15 @@ void ZEDStreamReceiver::OnSignalingStateChanged(SignalingState state) {
 }
 
 void ZEDStreamReceiver::OnSdpReceived(const RTCSessionDescription& description) {
+  if (pc_ && sdpReceived_) return;  // a duplicate offer for this peer connection
+  // The stack would answer anything that parses, even an offer with nothing to show: the sender
+  // would then wait on a connection that never carries video while the panel reads Connected.
+  if (const std::string why = OfferRefusal(description.sdp); !why.empty()) {
+    Log::error(fmt::format("[ZEDStreamReceiver] Offer refused: {} ({} bytes)", why, description.sdp.size()));
+    SetState(ReceiverState::Error);
+    TriggerReconnect();
+    return;
+  }
   if (!pc_) {
     try {
       CreatePeerConnection();
@@ -320,8 +332,6 @@ void ZEDStreamReceiver::OnSdpReceived(const RTCSessionDescription& description) 
       TriggerReconnect();
       return;
     }
-  } else if (sdpReceived_) {
-    return;  // a duplicate offer for this peer connection
   }
   sdpReceived_ = true;
   HandleSdpOffer(description);
@@ -441,6 +451,56 @@ std::vector<RTCIceCandidate> ZEDStreamReceiver::InlineCandidates(const std::stri
     }
   }
   return found;
+}
+
+std::string ZEDStreamReceiver::OfferRefusal(const std::string& sdp) {
+  const std::string_view text(sdp);
+  bool sawVersion = false, sawVideo = false;
+  bool inVideo = false;
+  std::vector<std::string_view> formats;  // the payload types of the current video section
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!sawVersion) {
+      // A session description opens with its version line; anything else is not one.
+      if (line != "v=0") return "it is not a session description";
+      sawVersion = true;
+      continue;
+    }
+    if (line.starts_with("m=")) {
+      // m=<media> <port> <proto> <format> ...; port 0 is a section the sender itself turned off.
+      std::vector<std::string_view> words;
+      for (std::size_t at = 2; at < line.size();) {
+        const auto space = line.find(' ', at);
+        const auto stop = space == std::string_view::npos ? line.size() : space;
+        if (stop > at) words.push_back(line.substr(at, stop - at));
+        at = stop + 1;
+      }
+      inVideo = words.size() >= 4 && words[0] == "video" && words[1] != "0" &&
+                words[2].find("RTP/") != std::string_view::npos;
+      sawVideo |= !words.empty() && words[0] == "video";
+      formats.assign(words.size() >= 4 ? words.begin() + 3 : words.end(), words.end());
+      continue;
+    }
+    if (!inVideo || !line.starts_with("a=rtpmap:")) continue;
+    // a=rtpmap:<payload type> <encoding>/<clock rate>
+    const std::string_view map = line.substr(9);
+    const auto space = map.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view payload = map.substr(0, space);
+    const std::string_view encoding = map.substr(space + 1, map.find('/', space + 1) - space - 1);
+    const bool h264 = encoding.size() == 4 && std::toupper(static_cast<unsigned char>(encoding[0])) == 'H' &&
+                      encoding.substr(1) == "264";
+    if (h264 && std::find(formats.begin(), formats.end(), payload) != formats.end()) return {};
+  }
+  if (!sawVersion) return "it is not a session description";
+  if (!sawVideo) return "it has no video section";
+  return "it offers no H.264 video";
 }
 
 void ZEDStreamReceiver::ParseAndAddInlineCandidates(const std::string& sdp) {

@@ -71,6 +71,9 @@ class ZEDStreamReceiver : public engine::Component {
   static std::string GetIpPrefix(const std::string& address);
   // The a=candidate lines of an SDP with the m-line index and mid they belong to.
   static std::vector<RTCIceCandidate> InlineCandidates(const std::string& sdp);
+  // Why an offer cannot be answered here, or empty when it can: it must be a session description
+  // with a video section carrying H.264, the one video the receiving branch decodes.
+  static std::string OfferRefusal(const std::string& sdp);
   // Letterboxing: the size of a texture fitted into an available size (0 x 0 when nothing fits).
   struct Size {
     float width = 0, height = 0;

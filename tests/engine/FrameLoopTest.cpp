@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/MainThread.h"
 #include "engine/Operations.h"
+#include "engine/RealTimeRunner.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
@@ -317,6 +319,31 @@ TEST_F(FrameLoopTest, PostedWorkFromOtherThreadsRunsAtTheStartOfTheNextFrame) {
   EXPECT_FALSE(ranOnMain);
   frames(1);
   EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(FrameLoopTest, BetweenRealTimeFramesPromptWorkRunsAtOnceAndOtherPostedWorkWaitsForTheFrame) {
+  eng().time().targetFrameRate = 10;
+  auto& r = make("r");
+  long long promptRanAfter = -1, postedRanIn = -1;
+  bool promptOnMain = false;
+  r.onFrameDo = [&](Recorder&) {
+    if (Time::frameCount() == 2) {
+      // Posted while frame 2 runs: the prompt work belongs to the pause after it.
+      std::thread worker([&] {
+        postPromptlyToMainThread([&] {
+          promptOnMain = isMainThread();
+          promptRanAfter = Time::frameCount();
+        });
+        postToMainThread([&] { postedRanIn = Time::frameCount(); });
+      });
+      worker.join();
+    }
+    if (Time::frameCount() == 4) eng().requestQuit();
+  };
+  RealTimeRunner(eng()).run();
+  EXPECT_TRUE(promptOnMain);
+  EXPECT_EQ(promptRanAfter, 2) << "in the pause after frame 2, not at the start of frame 3";
+  EXPECT_EQ(postedRanIn, 3);
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "engine/MainThread.h"
+#include "engine/RealTimeRunner.h"
 #include "stream/LocalAddress.h"
 #include "stream/MainThreadDispatcher.h"
 #include "stream/ZEDStreamReceiver.h"
 #include "tests/stream/ScriptedPeerConnection.h"
+#include "tests/support/EachFrame.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace ZEDStreaming;
@@ -157,6 +159,26 @@ TEST_F(FrameHandOffThreaded, ManyReportingThreadsLeaveAtMostOneStepWaitingAndThe
   frames(1);
   EXPECT_EQ(receiver->CurrentTexture()->sequence, 1000000u);
   EXPECT_EQ(receiver->Counters().framesDecoded, static_cast<std::uint64_t>(kThreads * kFramesEach + 1));
+}
+
+TEST_F(FrameHandOffThreaded, UnderTheRealTimeLoopAPictureIsShownBeforeTheNextFrameStarts) {
+  eng().time().targetFrameRate = 10;
+  std::vector<long long> shownAfter;
+  receiver->OnVideoStarted.addListener([&](const VideoTexture&) { shownAfter.push_back(engine::Time::frameCount()); });
+  const long long first = engine::Time::frameCount() + 2;
+  // Made after the receiver and the dispatcher: it runs after their calls in each frame.
+  scene().create("Clock").addComponent<testing_support::EachFrame>().run = [&] {
+    const long long now = engine::Time::frameCount();
+    // Decoded while this frame runs, after the dispatcher's drain of it.
+    if (now == first || now == first + 1) {
+      std::thread decoder([&, now] { track->deliver(frame(static_cast<std::uint64_t>(now))); });
+      decoder.join();
+    }
+    if (now == first + 3) engine::Engine::current().requestQuit();
+  };
+  engine::RealTimeRunner(eng()).run();
+  // Shown in the pause after the frame it was decoded in, not a frame later.
+  EXPECT_EQ(shownAfter, (std::vector<long long>{first, first + 1}));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 
 namespace stream_testing {
 
+// The smallest offer the receiver answers: a session with one H.264 video section.
+inline constexpr const char* kVideoOffer =
+    "v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n";
+
 struct StackLog {
   int made = 0;
   int closed = 0;

@@ -232,6 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SessionEmptyId", "PUT", "/signaling", 200, R"({"sessionId":""})", "Invalid session response", false},
         FailureCase{"SessionIdWithLineBreak", "PUT", "/signaling", 200, "{\"sessionId\":\"a\\r\\nX-Evil: 1\"}",
                     "Invalid session response", false},
+        FailureCase{"SessionBadRequest", "PUT", "/signaling", 400, "", "Session creation failed: HTTP/1.1 400", false},
+        FailureCase{"ConnectionRefused", "PUT", "/signaling/connection", 400, R"({"connectionId":"zed-relay"})",
+                    "Connection creation failed: HTTP/1.1 400", true},
         FailureCase{"ConnectionNotFound", "PUT", "/signaling/connection", 404, "", "Connection creation failed: HTTP/1.1 404", true},
         FailureCase{"ConnectionStall", "PUT", "/signaling/connection", 0, "", "Connection creation failed: ", true}),
     [](const auto& tested) { return std::string(tested.param.name); });

@@ -1,12 +1,15 @@
 #pragma once
 // What the stream's tests share: an engine whose frames pass with real time (for the real HTTP
-// and WebRTC peers), and a pinned headset clock.
+// and WebRTC peers), a pinned headset clock, and a relay stand-in of the test's own.
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
+#include "stream/LocalAddress.h"
 #include "stream/SignalingClient.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/SignalingRelay.h"
 
 namespace stream_testing {
 
@@ -30,6 +33,24 @@ class StreamFixture : public testing_support::EngineFixture {
     }
     return true;
   }
+};
+
+// A relay stand-in on loopback for each test, and a fixed own address for the candidate filter.
+class RelayFixture : public StreamFixture {
+ protected:
+  void SetUp() override {
+    StreamFixture::SetUp();
+    ZEDStreaming::LocalAddress::SetLookup([] { return std::string("10.0.0.2"); });
+    relay.start();
+  }
+  void TearDown() override {
+    stop();
+    relay.stop();
+    ZEDStreaming::LocalAddress::SetLookup({});
+    StreamFixture::TearDown();
+  }
+
+  testing_support::SignalingRelay relay;
 };
 
 }  // namespace stream_testing

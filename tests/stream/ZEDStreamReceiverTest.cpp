@@ -110,12 +110,9 @@ class ZEDStreamReceiverTest : public testing_support::EngineFixture {
     LocalAddress::SetLookup({});
     EngineFixture::TearDown();
   }
-  ScriptedPeerConnection& pc() {
-    EXPECT_NE(stack.current, nullptr);
-    return *stack.current;
-  }
   void announce() { client->OnSenderConnected.invoke(); }
-  void offer(const std::string& sdp = "v=0\r\nm=video 9 RTP 96\r\na=candidate:9 1 UDP 1 10.0.5.5 7000 typ host\r\n"
+  void offer(const std::string& sdp = std::string(kVideoOffer) +
+                                      "a=candidate:9 1 UDP 1 10.0.5.5 7000 typ host\r\n"
                                       "a=candidate:8 1 UDP 1 172.18.0.2 7001 typ host\r\n") {
     client->OnSdpReceived.invoke(RTCSessionDescription{RTCSdpType::Offer, sdp});
   }
@@ -149,6 +146,7 @@ TEST_F(ZEDStreamReceiverTest, AnOfferIsAnsweredWithEarlyCandidatesFirstThenTheIn
   EXPECT_EQ(receiver->PendingCandidateCount(), 0u);
   // Later candidates go straight in; a second offer for this connection is ignored.
   candidate("candidate:4 1 UDP 1 10.0.7.4 5000 typ host");
+  ASSERT_FALSE(stack.calls.empty());
   EXPECT_EQ(stack.calls.back(), "add candidate:4 1 UDP 1 10.0.7.4 5000 typ host 0 0");
   const auto callsBefore = stack.calls.size();
   offer();
@@ -166,12 +164,65 @@ TEST_F(ZEDStreamReceiverTest, AFailedStepOfTheOfferIsAnErrorAndIsLogged) {
     announce();
     offer();
     EXPECT_EQ(receiver->State(), ReceiverState::Error);
+    ASSERT_FALSE(stack.calls.empty());
     EXPECT_EQ(stack.calls.back(), step);
     EXPECT_EQ(reconnectsStarted(), 0);
   }
   EXPECT_TRUE(loggedContains("bad offer", LogType::Error));
   EXPECT_TRUE(loggedContains("no answer", LogType::Error));
   EXPECT_TRUE(loggedContains("bad answer", LogType::Error));
+}
+
+TEST(ZEDStreamReceiverOffer, OnlyASessionWithH264VideoIsAnswerable) {
+  struct Case {
+    std::string sdp;
+    const char* refusal;  // "" when the offer is answered
+  };
+  std::string random(4096, '\0');
+  for (std::size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+  const std::string session = "v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\n";
+  const Case cases[] = {
+      {"", "it is not a session description"},
+      {"v=0", "it has no video section"},
+      {"v=0\r\n", "it has no video section"},
+      {random, "it is not a session description"},
+      {std::string(3 * 1024 * 1024, 'x'), "it is not a session description"},
+      {"o=- 1 0 IN IP4 0.0.0.0\r\nv=0\r\n" + std::string(kVideoOffer).substr(5), "it is not a session description"},
+      {session + "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 OPUS/48000/2\r\n", "it has no video section"},
+      {session + "m=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 VP8/90000\r\n", "it offers no H.264 video"},
+      {session + "m=video 0 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n", "it offers no H.264 video"},
+      {session + "m=video 9 UDP/TLS/RTP/SAVPF 97\r\na=rtpmap:96 H264/90000\r\n", "it offers no H.264 video"},
+      {session + "m=audio 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n", "it has no video section"},
+      {session + "m=video 9 UDP/TLS/RTP/SAVPF 96 98\r\na=rtpmap:96 VP8/90000\r\na=rtpmap:98 h264/90000\r\n", ""},
+      {session + "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\nm=video 9 UDP/TLS/RTP/SAVPF 96\r\na=rtpmap:96 H264/90000\r\n", ""},
+      {kVideoOffer, ""},
+      {"v=0\nm=video 9 RTP/AVP 96\na=rtpmap:96 H264/90000\n", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZEDStreamReceiver::OfferRefusal(c.sdp), c.refusal) << c.sdp.substr(0, 200);
+}
+
+TEST_F(ZEDStreamReceiverTest, AnOfferWithNothingToShowIsRefusedUnansweredAndReconnects) {
+  receiver->Connect("http://127.0.0.1:9", "zed-relay");
+  client->autoReconnect = false;  // only the receiver's own reconnect counts here
+  announce();
+  ASSERT_EQ(receiver->State(), ReceiverState::Connected);
+  states.clear();
+  offer("v=0\r\n");
+  EXPECT_EQ(stack.calls, std::vector<std::string>{}) << "the stack is not asked to answer";
+  EXPECT_TRUE(loggedContains("[ZEDStreamReceiver] Offer refused: it has no video section (5 bytes)", LogType::Error));
+  EXPECT_EQ(states, (std::vector<ReceiverState>{ReceiverState::Error, ReceiverState::Connecting}));
+  EXPECT_EQ(reconnectsStarted(), 1);
+  EXPECT_EQ(stack.closed, 1) << "the reconnect closes the peer connection made for the sender";
+  frames(60 * 3 + 2);
+  EXPECT_FALSE(receiver->IsReconnecting());
+
+  // A good offer to the next peer connection is answered as before.
+  frames(100);
+  announce();
+  offer();
+  ASSERT_FALSE(stack.calls.empty());
+  EXPECT_EQ(stack.calls.back(), "local");
 }
 
 TEST_F(ZEDStreamReceiverTest, ASecondAnnouncementWithinOneAndAHalfSecondsIsIgnored) {
@@ -206,7 +257,8 @@ TEST_F(ZEDStreamReceiverTest, StreamingPublishesAStatisticsLineEveryIntervalAndA
   RTCStatsReport failed;
   failed.isError = true;
   stack.reports.insert(stack.reports.begin() + 1, failed);
-  pc().ice(RTCIceConnectionState::Connected);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Connected);
   EXPECT_EQ(receiver->State(), ReceiverState::Streaming);
   frames(60 * 3 + 2);
   ASSERT_EQ(lines.size(), 1u);
@@ -222,7 +274,8 @@ TEST_F(ZEDStreamReceiverTest, StreamingPublishesAStatisticsLineEveryIntervalAndA
 TEST_F(ZEDStreamReceiverTest, IceFailedAndConnectionFailedTogetherStartOneReconnect) {
   receiver->Connect("http://127.0.0.1:9", "zed-relay");
   announce();
-  pc().ice(RTCIceConnectionState::Failed);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Failed);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "ICE: Failed");
   // The reconnect stops the stream first: the connection-state report no longer arrives.
@@ -238,19 +291,20 @@ TEST_F(ZEDStreamReceiverTest, IceFailedAndConnectionFailedTogetherStartOneReconn
 TEST_F(ZEDStreamReceiverTest, IceDisconnectedCountsOnlyAfterStreamingAndHasFifteenSecondsToRecover) {
   receiver->Connect("http://127.0.0.1:9", "zed-relay");
   announce();
-  pc().ice(RTCIceConnectionState::Disconnected);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Disconnected);
   frames(60 * 16);
   EXPECT_EQ(reconnectsStarted(), 0) << "never streamed";
 
-  pc().ice(RTCIceConnectionState::Connected);
-  pc().ice(RTCIceConnectionState::Disconnected);
+  stack.current->ice(RTCIceConnectionState::Connected);
+  stack.current->ice(RTCIceConnectionState::Disconnected);
   EXPECT_EQ(receiver->ConnectionStats(), "ICE: Disconnected");
   frames(60 * 10);
-  pc().ice(RTCIceConnectionState::Connected);
+  stack.current->ice(RTCIceConnectionState::Connected);
   frames(60 * 10);
   EXPECT_EQ(reconnectsStarted(), 0) << "back within 15 s";
 
-  pc().ice(RTCIceConnectionState::Disconnected);
+  stack.current->ice(RTCIceConnectionState::Disconnected);
   frames(60 * 14);
   EXPECT_EQ(reconnectsStarted(), 0);
   frames(60 * 2);
@@ -280,7 +334,8 @@ TEST_F(ZEDStreamReceiverTest, TwentyReconnectsAreFollowedByAOneMinuteCooldown) {
 TEST_F(ZEDStreamReceiverTest, TheUsersDisconnectEndsAReconnectUnderWayForGood) {
   receiver->Connect("http://127.0.0.1:9", "zed-relay");
   announce();
-  pc().ice(RTCIceConnectionState::Failed);
+  ASSERT_NE(stack.current, nullptr) << "no peer connection was made";
+  stack.current->ice(RTCIceConnectionState::Failed);
   ASSERT_TRUE(receiver->IsReconnecting());
   receiver->Disconnect();
   EXPECT_EQ(receiver->State(), ReceiverState::Idle);

@@ -32,19 +32,8 @@ TEST(ZEDStreamReceiverUIHost, OnlyAnAddressOrANameIsTakenFromWhatWasTyped) {
   }
 }
 
-class ZEDStreamReceiverUIThreaded : public StreamFixture {
+class ZEDStreamReceiverUIThreaded : public RelayFixture {
  protected:
-  void SetUp() override {
-    StreamFixture::SetUp();
-    LocalAddress::SetLookup([] { return std::string("10.0.0.2"); });
-    relay.start();
-  }
-  void TearDown() override {
-    stop();
-    relay.stop();
-    LocalAddress::SetLookup({});
-    StreamFixture::TearDown();
-  }
   // The panel as the scene makes it; created after the preferences a test sets.
   void makePanel() {
     auto& panel = scene().create("Stream");
@@ -76,7 +65,6 @@ class ZEDStreamReceiverUIThreaded : public StreamFixture {
     EXPECT_EQ(ui->statusText->color().b, color.b);
   }
 
-  testing_support::SignalingRelay relay;
   StackLog stack;
   SignalingClient* client = nullptr;
   ZEDStreamReceiver* receiver = nullptr;
@@ -164,6 +152,7 @@ TEST_F(ZEDStreamReceiverUIThreaded, TheStatusFollowsTheReceiverAndTheStatisticsL
   expectStatus("Waiting for robot...", yellow);
   frames(100);
   client->OnSenderConnected.invoke();
+  ASSERT_NE(stack.current, nullptr);
   stack.current->ice(RTCIceConnectionState::Connected);
   expectStatus("Streaming", green);
   EXPECT_FALSE(indicator->activeSelf());
@@ -176,7 +165,7 @@ TEST_F(ZEDStreamReceiverUIThreaded, TheStatusFollowsTheReceiverAndTheStatisticsL
   stack.failRemote = "bad";
   frames(100);
   client->OnSenderConnected.invoke();
-  client->OnSdpReceived.invoke(RTCSessionDescription{RTCSdpType::Offer, "v=0"});
+  client->OnSdpReceived.invoke(RTCSessionDescription{RTCSdpType::Offer, kVideoOffer});
   expectStatus("Error", red);
 }
 
