@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Time.h"
+#include "storage/RecordingRowRecovery.h"
 #include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/SessionFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
@@ -321,6 +322,41 @@ TEST_F(TrackingRecordingTest, TwoStartsWithinOneSecondContinueTheSameFile) {
   EXPECT_EQ(file[1].rfind("{\"frameSeq\":", 0), 0u);
   EXPECT_EQ(file[5].rfind("{\"frameSeq\":", 0), 0u);
   EXPECT_EQ(rowCount(), 1);
+}
+
+// A recording ended by a kill has no row; the next start makes one from its tracking file, with
+// the length between its first and last records. The file here is the recorder's own, one record a
+// tick with the clock a tick further each time; the kill may tear the last line.
+TEST_F(TrackingRecordingTest, ARecordingKilledBeforeItsStopGetsARowOfTheLengthItsFileHolds) {
+  build();
+  struct Case {
+    int ticks;
+    bool tornLastLine;
+    const char* seconds;
+  };
+  // Killed 0.7, 4.3 and 9.1 s after the first record.
+  const Case cases[] = {{43, false, "1"}, {259, true, "4"}, {547, false, "9"}};
+  constexpr std::int64_t kTickTicks = 10'000'000 / 60;  // 1/60 s in 100 ns units, cut to whole units
+  constexpr std::int64_t kStartTicks = 17'413'551'090'000'000;  // 2025-03-07 in 100 ns units since 1970
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    pinnedWall += std::chrono::minutes(1);
+    pinTimestampTicks(kStartTicks);
+    session->StartRecord();
+    for (int i = 0; i < c.ticks; ++i) {
+      frames(1);
+      pinnedTicks += kTickTicks;
+    }
+    const std::string id = serial + "-" + descriptor->TimeFolder;
+    ASSERT_EQ(lines(trackingFile()).size(), 1u + static_cast<std::size_t>(c.ticks));
+    // The kill: the file stays as the last tick left it, no stop closes it, no row is added.
+    RecordRGBMP4TestAccess::closeTrackingFile(*recorder);
+    if (c.tornLastLine) writeFile(trackingFile(), readFile(trackingFile()) + "{\"frameSeq\":99999,\"predictTime\":81");
+    ASSERT_TRUE(row(id).empty());
+
+    EXPECT_EQ(RecordingRowRecovery::Recover(*Sqlite_C::Single, storage("/sdcard/Download")), 1);
+    EXPECT_EQ(row(id), (std::vector<std::string>{id, "20250307", c.seconds}));
+  }
 }
 
 TEST_F(TrackingRecordingTest, ARowOnlyForARecordingThatWasOpen) {
