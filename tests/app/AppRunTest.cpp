@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "tests/support/AppProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace testing_support;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,6 +56,52 @@ TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   ASSERT_TRUE(app.waitForOutput("commands:"));  // running its frames
   const AppResult r = app.stop();
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The names of everything under `roots`.
+std::set<std::string> namesUnder(const std::vector<fs::path>& roots) {
+  std::set<std::string> names;
+  for (const fs::path& root : roots)
+    for (const auto& entry : fs::recursive_directory_iterator(root)) names.insert(entry.path().string());
+  return names;
+}
+
+// The second start would take the first one's open recording for a crashed one: a row for it, its
+// WAV rebuilt from the live side file and that file deleted.
+TEST(AppRunTest, ASecondStartOnTheSameDataFolderEndsAtOnceAndTouchesNothing) {
+  TempDir dir;
+  writeFile(dir / "record.script", "press Canvas/Collect/StartCollect\npress Canvas/Audio/Start\nframes 10\nhelp\n");
+  writeFile(dir / "quit.script", "frames 5\nquit\n");
+  auto recording = folders(dir);
+  recording.insert(recording.end(), {"--script", (dir / "record.script").string()});
+  auto quitting = folders(dir);
+  quitting.insert(quitting.end(), {"--script", (dir / "quit.script").string()});
+  const std::vector<fs::path> roots = {dir / "data", dir / "sdcard"};
+  const auto sideFile = [&] {
+    for (const std::string& name : namesUnder({dir / "sdcard"}))
+      if (fs::path(name).extension() == ".pcm") return true;
+    return false;
+  };
+
+  AppProcess first(recording);
+  ASSERT_TRUE(first.waitForOutput("commands:"));
+  for (int i = 0; i < 3000 && !sideFile(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(sideFile()) << "the first start's recording has no audio side file";
+  const auto before = namesUnder(roots);
+
+  const AppResult second = runApp(quitting);
+  EXPECT_EQ(second.exitCode, 3) << second.err;
+  EXPECT_NE(second.err.find("already running on the data folder " + (dir / "data").string() + " (process " +
+                            std::to_string(first.pid()) + " holds it)"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(namesUnder(roots), before) << "the second start changed the folders";
+
+  // The system lets the lock go with the process, however it ends.
+  ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
+  first.stop();
+  const AppResult third = runApp(quitting);
+  EXPECT_EQ(third.exitCode, 0) << third.err;
 }
 
 TEST(AppRunTest, AMissingScriptIsRefusedAtStart) {
