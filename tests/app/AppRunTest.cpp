@@ -58,6 +58,29 @@ TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The README's own demo ends this way: the collect button's stop, then the recorder's, then quit,
+// all in one frame. Neither log file has a next step to write that frame's lines in.
+TEST(AppRunTest, TheLastFramesLinesReachBothLogFilesAtQuit) {
+  TempDir dir;
+  writeFile(dir / "script.txt",
+            "press Canvas/Collect/StartCollect\n"
+            "wait 2.5\n"  // the button's guard holds it for 2 s
+            "press Canvas/Collect/StartCollect\n"
+            "press Canvas/Collect/StopRecord\n"
+            "quit\n");
+  auto args = folders(dir);
+  args.insert(args.end(), {"--script", (dir / "script.txt").string()});
+  const AppResult r = runApp(args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string debugHelper;
+  for (const auto& entry : fs::directory_iterator(dir / "data"))
+    if (entry.path().filename().string().rfind("DebugHelper_", 0) == 0) debugHelper += readFile(entry.path());
+  EXPECT_NE(debugHelper.find("] Stop Record Data\n"), std::string::npos) << debugHelper;
+  const std::string outLog = readFile(dir / "data" / "outLog.txt");
+  EXPECT_NE(outLog.find("\nStop Record Data\n"), std::string::npos) << outLog;
+  EXPECT_NE(outLog.find("StopRecord\n"), std::string::npos) << outLog;
+}
+
 // The names of everything under `roots`.
 std::set<std::string> namesUnder(const std::vector<fs::path>& roots) {
   std::set<std::string> names;
