@@ -10,6 +10,7 @@
 // time: every stop and every start drops the check an earlier stop left behind.
 //
 // Main thread only.
+#include <cstdint>
 #include <string>
 
 #include "engine/Operations.h"
@@ -66,7 +67,8 @@ class CollectSetting : public engine::Component {
   void onDestroyed() override;
 
  private:
-  engine::Routine SwitchToRecording();
+  // One frame after the start, or once a start that waits for the next second has opened.
+  engine::Routine SwitchToRecording(bool waits, std::uint64_t openedBefore);
   void Stop(bool continueCollect);
   void ShowFaces(bool recording);
   static void ClearUploadFlags();

@@ -212,7 +212,13 @@ void HeadsetAudioRecorder::RequestMicrophonePermission() {
 }
 
 void HeadsetAudioRecorder::StartRecording() {
-  if (isRecording || starting_) return;
+  if (isRecording || starting_ || awaitingOpen_) return;
+  // A recording that waits for the next second to open: the audio follows it into its folder.
+  if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) {
+    awaitingOpen_ = true;
+    openWait_ = startRoutine(waitForRecordingOpen());
+    return;
+  }
 
   // Without a recording folder the file would land wherever the process happens to run.
   const FTPManager* descriptor = FTPManager::ins;
@@ -246,6 +252,12 @@ void HeadsetAudioRecorder::StartRecording() {
   // The first samples are awaited across frames: blocking here would stall the tick.
   starting_ = true;
   startWait_ = startRoutine(waitForFirstSamples());
+}
+
+engine::Routine HeadsetAudioRecorder::waitForRecordingOpen() {
+  while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
+  awaitingOpen_ = false;
+  StartRecording();
 }
 
 engine::Routine HeadsetAudioRecorder::waitForFirstSamples() {
@@ -286,6 +298,12 @@ void HeadsetAudioRecorder::onFrame() {
 }
 
 std::string HeadsetAudioRecorder::StopRecordingAndSave() {
+  if (awaitingOpen_) {
+    // Stopped before its recording opened: nothing was recorded.
+    stopRoutine(openWait_);
+    awaitingOpen_ = false;
+    return {};
+  }
   if (starting_) {
     // A stop while the start still waits: nothing was recorded.
     stopRoutine(startWait_);
