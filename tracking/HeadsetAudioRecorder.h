@@ -50,7 +50,7 @@ class HeadsetAudioRecorder : public engine::Component {
   bool IsRecording() const { return isRecording; }
   float GetRecordingVolume();
   // Writes a WAV file of the first `sampleCount` samples; throws on a file error, after closing
-  // the file.
+  // the file, with the system's reason as its text.
   static void SaveWAV(const std::string& filePath, std::span<const float> samples, int sampleCount);
   // Writes the WAV of the samples of every side file under Download/ that no stop removed, then
   // removes the side file; each one rebuilt is logged. Called when the recorder starts.
