@@ -5,7 +5,8 @@
 // voice commands and the upload start and stop recordings through here; opening a recording is the
 // recorder's (RecordRGBMP4.StartRecordData), closing it is done by the recorder's own controls.
 //
-// Session states: Idle -> (StartRecord) Opening -> one frame later Recording -> (StopRecord) Idle,
+// Session states: Idle -> (StartRecord) Opening -> one frame later (or, when the recording waits
+// for the next second to open, once it is open) Recording -> (StopRecord) Idle,
 // or (StopRecordAndSave) Stopped with a start pending 1 s later. At most one start is pending at any
 // time: every stop and every start drops the check an earlier stop left behind.
 //
