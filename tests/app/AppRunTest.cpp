@@ -58,14 +58,15 @@ TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// The README's own demo ends this way: the collect button's stop, then the recorder's, then quit,
+// The README's own demo ends this way: the session panel's stop, then the recorder's, then quit,
 // all in one frame. Neither log file has a next step to write that frame's lines in.
 TEST(AppRunTest, TheLastFramesLinesReachBothLogFilesAtQuit) {
   TempDir dir;
   writeFile(dir / "script.txt",
             "press Canvas/Collect/StartCollect\n"
-            "wait 2.5\n"  // the button's guard holds it for 2 s
-            "press Canvas/Collect/StartCollect\n"
+            "frames 3\n"
+            // What the collect button's second press calls (its guard would hold a press for 2 s).
+            "call CollectSetting.StopRecord\n"
             "press Canvas/Collect/StopRecord\n"
             "quit\n");
   auto args = folders(dir);
@@ -99,7 +100,9 @@ TEST(AppRunTest, ASecondStartOnTheSameDataFolderEndsAtOnceAndTouchesNothing) {
   recording.insert(recording.end(), {"--script", (dir / "record.script").string()});
   auto quitting = folders(dir);
   quitting.insert(quitting.end(), {"--script", (dir / "quit.script").string()});
-  const std::vector<fs::path> roots = {dir / "data", dir / "sdcard"};
+  // What a start reads and writes (the camera service of the first may still write its parameters
+  // into Documents/).
+  const std::vector<fs::path> roots = {dir / "data", dir / "sdcard" / "Download"};
   const auto sideFile = [&] {
     for (const std::string& name : namesUnder({dir / "sdcard"}))
       if (fs::path(name).extension() == ".pcm") return true;
