@@ -20,6 +20,14 @@ std::vector<std::string> folders(const TempDir& dir) {
   return {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(), "--no-stdin"};
 }
 
+// The folders' flags and a script of `commands`, written into the test's folder as `name`.
+std::vector<std::string> scripted(const TempDir& dir, const std::string& name, const std::string& commands) {
+  writeFile(dir / name, commands);
+  auto args = folders(dir);
+  args.insert(args.end(), {"--script", (dir / name).string()});
+  return args;
+}
+
 TEST(AppRunTest, HelpListsTheFlags) {
   const AppResult r = runApp({"--help"});
   EXPECT_EQ(r.exitCode, 0);
@@ -49,10 +57,7 @@ TEST(AppRunTest, AScriptRunsToItsQuitAndTheAppExitsCleanly) {
 
 TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   TempDir dir;
-  writeFile(dir / "script.txt", "help\n");
-  auto args = folders(dir);
-  args.insert(args.end(), {"--script", (dir / "script.txt").string()});
-  AppProcess app(args);
+  AppProcess app(scripted(dir, "script.txt", "help\n"));
   ASSERT_TRUE(app.waitForOutput("commands:"));  // running its frames
   const AppResult r = app.stop();
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -62,16 +67,14 @@ TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
 // all in one frame. Neither log file has a next step to write that frame's lines in.
 TEST(AppRunTest, TheLastFramesLinesReachBothLogFilesAtQuit) {
   TempDir dir;
-  writeFile(dir / "script.txt",
-            "press Canvas/Collect/StartCollect\n"
-            "frames 3\n"
-            // What the collect button's second press calls (its guard would hold a press for 2 s).
-            "call CollectSetting.StopRecord\n"
-            "press Canvas/Collect/StopRecord\n"
-            "quit\n");
-  auto args = folders(dir);
-  args.insert(args.end(), {"--script", (dir / "script.txt").string()});
-  const AppResult r = runApp(args);
+  const AppResult r = runApp(scripted(dir, "script.txt",
+                                      "press Canvas/Collect/StartCollect\n"
+                                      "frames 3\n"
+                                      // What the collect button's second press calls (its guard
+                                      // would hold a press for 2 s).
+                                      "call CollectSetting.StopRecord\n"
+                                      "press Canvas/Collect/StopRecord\n"
+                                      "quit\n"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   std::string debugHelper;
   for (const auto& entry : fs::directory_iterator(dir / "data"))
@@ -94,12 +97,9 @@ std::set<std::string> namesUnder(const std::vector<fs::path>& roots) {
 // WAV rebuilt from the live side file and that file deleted.
 TEST(AppRunTest, ASecondStartOnTheSameDataFolderEndsAtOnceAndTouchesNothing) {
   TempDir dir;
-  writeFile(dir / "record.script", "press Canvas/Collect/StartCollect\npress Canvas/Audio/Start\nframes 10\nhelp\n");
-  writeFile(dir / "quit.script", "frames 5\nquit\n");
-  auto recording = folders(dir);
-  recording.insert(recording.end(), {"--script", (dir / "record.script").string()});
-  auto quitting = folders(dir);
-  quitting.insert(quitting.end(), {"--script", (dir / "quit.script").string()});
+  const auto recording =
+      scripted(dir, "record.script", "press Canvas/Collect/StartCollect\npress Canvas/Audio/Start\nframes 10\nhelp\n");
+  const auto quitting = scripted(dir, "quit.script", "frames 5\nquit\n");
   // What a start reads and writes (the camera service of the first may still write its parameters
   // into Documents/).
   const std::vector<fs::path> roots = {dir / "data", dir / "sdcard" / "Download"};
