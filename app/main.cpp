@@ -5,12 +5,16 @@
 #include <CLI/CLI.hpp>
 
 #include "app/AppOptions.h"
+#include "app/InstanceLock.h"
 #include "app/SceneAssembly.h"
 #include "app/SimConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/RealTimeRunner.h"
+
+// Another instance runs on the same data folder.
+constexpr int kExitAlreadyRunning = 3;
 
 int main(int argc, char** argv) {
   // First of all, so that a stop asked for during start-up still ends the app cleanly.
@@ -44,6 +48,21 @@ int main(int argc, char** argv) {
     engine::Log::setConsoleLevel(options.logLevel == "error"     ? engine::LogType::Error
                                  : options.logLevel == "warning" ? engine::LogType::Warning
                                                                  : engine::LogType::Info);
+  }
+
+  // Before anything reads or writes the folder: a second instance would take the first one's open
+  // recording for a crashed one.
+  InstanceLock instanceLock;
+  switch (instanceLock.acquire(Paths::dataFolder())) {
+    case InstanceLock::Outcome::Held: break;
+    case InstanceLock::Outcome::TakenByOther:
+      std::cerr << "The headset client is already running on the data folder " << Paths::dataFolder().string() << " ("
+                << instanceLock.why() << "): this start ends and leaves the folder as it is.\n";
+      return kExitAlreadyRunning;
+    case InstanceLock::Outcome::Unavailable:
+      engine::Log::warning("The data folder cannot be locked (" + instanceLock.why() +
+                           "): a second start on it would not be kept out");
+      break;
   }
 
   engine::Engine engine;

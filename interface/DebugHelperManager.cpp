@@ -170,11 +170,15 @@ void DebugHelperManager::Init() {
 
 void DebugHelperManager::onFixedStep() { Refresh(static_cast<float>(engine::Time::fixedStep())); }
 
+void DebugHelperManager::onQuit() { WriteWaiting(); }
+
 void DebugHelperManager::onDestroyed() {
   // A copy that removed itself leaves the running logger alone.
   if (!running_) return;
   engine::Log::removeListener(listener_);
   listener_ = 0;
+  // What the other components logged while they quit, and since the last fixed step.
+  WriteWaiting();
   running_ = false;
   m_isInited = false;
 }
@@ -219,6 +223,17 @@ std::string DebugHelperManager::EntryText(const LogItem& item, LogLevel level) {
 }
 
 void DebugHelperManager::Refresh(float /*dt*/) {
+  // Entries logged while the drain runs wait for the next fixed step, so that busy threads
+  // cannot hold the main thread here.
+  if (m_vLogs) Drain(m_vLogs->size());
+}
+
+void DebugHelperManager::WriteWaiting() {
+  // Threads still logging cannot hold the end for long: at most one queue's worth.
+  if (m_vLogs) Drain(m_vLogs->capacity() + 1);
+}
+
+void DebugHelperManager::Drain(std::size_t budget) {
   if (!running_ || !m_vLogs || m_vLogs->size() == 0) return;
   try {
     if (std::size_t dropped = m_vLogs->takeDropped()) {
@@ -233,10 +248,8 @@ void DebugHelperManager::Refresh(float /*dt*/) {
         throw;
       }
     }
-    // Entries logged while the drain runs wait for the next fixed step, so that busy threads
-    // cannot hold the main thread here.
     LogItem item;
-    for (std::size_t budget = m_vLogs->size(); budget > 0 && m_vLogs->takeOldest(item); --budget) {
+    for (; budget > 0 && m_vLogs->takeOldest(item); --budget) {
       try {
         appendToFile(path, EntryText(item, LevelOf(item.logType)));
       } catch (...) {

@@ -3,7 +3,8 @@
 // folder, so that the errors of a run can be read afterwards. It listens to the log on every
 // thread, queues each message at or above the save level with the source file and line found in
 // its stack text, and writes the queue to the file at each fixed step on the main thread, opening
-// and closing the file per entry. One logger per application; later copies remove themselves.
+// and closing the file per entry. When the program ends (quit, SIGINT, SIGTERM) whatever still
+// waits is written too, also what other components log while they shut down. One logger per application; later copies remove themselves.
 //
 // The log file: "<data>//DebugHelper_yyyy-MM-dd_HH-mm-ss.txt" (or "<data>//DebugHelper.txt" with
 // IsSameFile), a four-line header, then one entry per message:
@@ -58,6 +59,9 @@ class DebugHelperManager : public engine::Component {
   void Init();
   // Writes the queue to the file; the fixed step's length is not needed.
   void Refresh(float dt);
+  // Writes everything waiting, when the program ends: the entries of its last frame have no next
+  // fixed step to wait for.
+  void WriteWaiting();
   static std::string GetLogFolderPath();
   // The file name and line of the first "(at PATH:LINE)" in a stack text; ("", 0) when there is
   // none. Linear in the text's length.
@@ -70,10 +74,13 @@ class DebugHelperManager : public engine::Component {
  protected:
   void onCreated() override;
   void onFixedStep() override;
+  void onQuit() override;
   void onDestroyed() override;
 
  private:
   void OnLogMessageThread(const engine::LogMessage& message);
+  // Writes at most `budget` entries, oldest first; stops at the first that cannot be written.
+  void Drain(std::size_t budget);
   void ReportWriteFailure(bool ioError, const std::string& message);
 
   bool running_ = false;

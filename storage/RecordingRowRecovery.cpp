@@ -2,10 +2,11 @@
 #include "engine/PrintableText.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -21,23 +22,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kStampStart = "{\"timeStampNs\":";
+constexpr std::string_view kStampKey = "timeStampNs";
 // The end of a long file is read in pieces of this size until a whole record is found.
 constexpr std::size_t kTailPiece = 64 * 1024;
 // A record is a few kilobytes at most: an end this long without one holds none.
 constexpr std::size_t kTailLimit = 1024 * 1024;
 
-// The time stamp of one whole record line; none for a torn or foreign line.
+// The time stamp of one whole record line; none for a torn or foreign line. The stamp is a member
+// of the record's object wherever it stands (records start with "frameSeq" and carry it near
+// their end), so the line is read as the JSON object it is, not by its first characters.
 std::optional<std::int64_t> StampOf(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-  if (line.empty()) return std::nullopt;
-  if (line.substr(0, kStampStart.size()) != kStampStart || line.back() != '}') return std::nullopt;
-  line.remove_prefix(kStampStart.size());
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
-  if (error != std::errc() || end == line.data() || (end < line.data() + line.size() && *end != ','))
-    return std::nullopt;
-  return value;
+  if (line.empty() || line.front() != '{' || line.back() != '}') return std::nullopt;
+  const nlohmann::json record = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+  if (!record.is_object()) return std::nullopt;
+  const auto stamp = record.find(kStampKey);
+  if (stamp == record.end()) return std::nullopt;
+  if (stamp->is_number_integer() && !stamp->is_number_unsigned()) return stamp->get<std::int64_t>();
+  if (stamp->is_number_unsigned() && stamp->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+    return static_cast<std::int64_t>(stamp->get<std::uint64_t>());
+  return std::nullopt;
 }
 
 // The last whole record line's time stamp, read from the file's end; a line torn by the kill is

@@ -73,13 +73,23 @@ void CollectSetting::StartRecord() {
     return;
   }
   // A recording that could not be opened leaves the panel as it was; the recorder logged why.
+  const std::uint64_t openedBefore = recorder->recordingsOpened();
   if (!recorder->StartRecordData()) return;
   stopRoutine(switch_);
-  switch_ = startRoutine(SwitchToRecording());
+  switch_ = startRoutine(SwitchToRecording(recorder->isStartPending(), openedBefore));
 }
 
-engine::Routine CollectSetting::SwitchToRecording() {
+engine::Routine CollectSetting::SwitchToRecording(bool waits, std::uint64_t openedBefore) {
   co_await engine::nextFrame();
+  if (waits) {
+    // The recording waits for the next second: the panel switches once it is open, and stays as
+    // it was when it never opens.
+    while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
+    if (!RecordRGBMP4::Ins || RecordRGBMP4::Ins->recordingsOpened() == openedBefore) {
+      switch_ = {};
+      co_return;
+    }
+  }
   switch_ = {};
   ShowFaces(true);
   recordSeconds_ = 0.0;

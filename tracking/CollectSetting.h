@@ -5,11 +5,13 @@
 // voice commands and the upload start and stop recordings through here; opening a recording is the
 // recorder's (RecordRGBMP4.StartRecordData), closing it is done by the recorder's own controls.
 //
-// Session states: Idle -> (StartRecord) Opening -> one frame later Recording -> (StopRecord) Idle,
+// Session states: Idle -> (StartRecord) Opening -> one frame later (or, when the recording waits
+// for the next second to open, once it is open) Recording -> (StopRecord) Idle,
 // or (StopRecordAndSave) Stopped with a start pending 1 s later. At most one start is pending at any
 // time: every stop and every start drops the check an earlier stop left behind.
 //
 // Main thread only.
+#include <cstdint>
 #include <string>
 
 #include "engine/Operations.h"
@@ -66,7 +68,8 @@ class CollectSetting : public engine::Component {
   void onDestroyed() override;
 
  private:
-  engine::Routine SwitchToRecording();
+  // One frame after the start, or once a start that waits for the next second has opened.
+  engine::Routine SwitchToRecording(bool waits, std::uint64_t openedBefore);
   void Stop(bool continueCollect);
   void ShowFaces(bool recording);
   static void ClearUploadFlags();

@@ -8,8 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -71,6 +72,50 @@ char* putPcm16(char* at, float sample) {
   return at;
 }
 
+// A file written through the system's own calls, so that a failure names the system's reason
+// ("No space left on device"), not the stream library's.
+class SystemFile {
+ public:
+  SystemFile(const std::filesystem::path& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category());
+  }
+  ~SystemFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SystemFile(const SystemFile&) = delete;
+  SystemFile& operator=(const SystemFile&) = delete;
+
+  void write(const char* data, std::size_t size) {
+    while (size > 0) {
+      const ssize_t done = ::write(fd_, data, size);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) throw std::system_error(errno, std::generic_category());
+      data += done;
+      size -= static_cast<std::size_t>(done);
+    }
+  }
+  // Exactly `size` bytes at `offset`; a file that ends before is an error.
+  void readAt(char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+      const ssize_t done = ::pread(fd_, data, size, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) throw std::system_error(errno, std::generic_category());
+      if (done == 0) throw std::runtime_error("the file ended early");
+      data += done;
+      size -= static_cast<std::size_t>(done);
+      offset += static_cast<std::uint64_t>(done);
+    }
+  }
+  // A file system may report a failed write only here.
+  void close() {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) throw std::system_error(errno, std::generic_category());
+  }
+
+ private:
+  int fd_;
+};
+
 constexpr const char* kWavSuffix = ".wav";
 constexpr const char* kUnsavedSuffix = ".pcm";
 
@@ -118,25 +163,19 @@ void HeadsetAudioRecorder::RebuildUnsavedRecordings() {
   for (const fs::path& side : unsaved) {
     const fs::path wav = fs::path(side).replace_extension(kWavSuffix);
     try {
-      std::ifstream in;
-      in.exceptions(std::ios::badbit);
-      in.open(side, std::ios::binary);
-      if (!in) throw std::runtime_error("cannot read " + side.string());
+      SystemFile in(side, O_RDONLY);
       const std::uint64_t bytes = fs::file_size(side) / 2 * 2;
       // As the stop would have: the last MaxRecordTime seconds, in order.
       const std::uint64_t kept = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(MaxRecordTime) * SampleRate * 2);
-      in.seekg(static_cast<std::streamoff>(bytes - kept));
-      std::ofstream out;
-      out.exceptions(std::ios::failbit | std::ios::badbit);
-      out.open(wav, std::ios::binary | std::ios::trunc);
+      SystemFile out(wav, O_WRONLY | O_CREAT | O_TRUNC);
       const std::vector<char> header = wavHeader(static_cast<std::uint32_t>(kept));
-      out.write(header.data(), static_cast<std::streamsize>(header.size()));
+      out.write(header.data(), header.size());
       std::vector<char> chunk(1 << 17);
-      for (std::uint64_t left = kept; left > 0;) {
-        const auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(left, chunk.size()));
-        if (!in.read(chunk.data(), n)) throw std::runtime_error("cannot read " + side.string());
+      for (std::uint64_t at = bytes - kept; at < bytes;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - at, chunk.size()));
+        in.readAt(chunk.data(), n, at);
         out.write(chunk.data(), n);
-        left -= static_cast<std::uint64_t>(n);
+        at += n;
       }
       out.close();
       fs::remove(side);
@@ -212,7 +251,13 @@ void HeadsetAudioRecorder::RequestMicrophonePermission() {
 }
 
 void HeadsetAudioRecorder::StartRecording() {
-  if (isRecording || starting_) return;
+  if (isRecording || starting_ || awaitingOpen_) return;
+  // A recording that waits for the next second to open: the audio follows it into its folder.
+  if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) {
+    awaitingOpen_ = true;
+    openWait_ = startRoutine(waitForRecordingOpen());
+    return;
+  }
 
   // Without a recording folder the file would land wherever the process happens to run.
   const FTPManager* descriptor = FTPManager::ins;
@@ -246,6 +291,12 @@ void HeadsetAudioRecorder::StartRecording() {
   // The first samples are awaited across frames: blocking here would stall the tick.
   starting_ = true;
   startWait_ = startRoutine(waitForFirstSamples());
+}
+
+engine::Routine HeadsetAudioRecorder::waitForRecordingOpen() {
+  while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
+  awaitingOpen_ = false;
+  StartRecording();
 }
 
 engine::Routine HeadsetAudioRecorder::waitForFirstSamples() {
@@ -286,6 +337,12 @@ void HeadsetAudioRecorder::onFrame() {
 }
 
 std::string HeadsetAudioRecorder::StopRecordingAndSave() {
+  if (awaitingOpen_) {
+    // Stopped before its recording opened: nothing was recorded.
+    stopRoutine(openWait_);
+    awaitingOpen_ = false;
+    return {};
+  }
   if (starting_) {
     // A stop while the start still waits: nothing was recorded.
     stopRoutine(startWait_);
@@ -335,13 +392,11 @@ std::string HeadsetAudioRecorder::StopRecordingAndSave() {
 void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const float> samples, int sampleCount) {
   if (sampleCount < 0 || static_cast<std::size_t>(sampleCount) > samples.size())
     throw std::invalid_argument("SaveWAV: more samples asked for than given");
-  std::ofstream out;
-  out.exceptions(std::ios::failbit | std::ios::badbit);
-  out.open(path, std::ios::binary | std::ios::trunc);
+  SystemFile out(path, O_WRONLY | O_CREAT | O_TRUNC);
 
   const auto dataBytes = static_cast<std::uint32_t>(sampleCount) * BitDepth / 8;
   const std::vector<char> header = wavHeader(dataBytes);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  out.write(header.data(), header.size());
 
   constexpr std::size_t kChunkSamples = 65536;
   std::vector<char> chunk(kChunkSamples * 2);
@@ -349,7 +404,7 @@ void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const floa
     const std::size_t end = std::min(static_cast<std::size_t>(sampleCount), i + kChunkSamples);
     char* at = chunk.data();
     for (std::size_t j = i; j < end; ++j) at = putPcm16(at, samples[j]);
-    out.write(chunk.data(), at - chunk.data());
+    out.write(chunk.data(), static_cast<std::size_t>(at - chunk.data()));
   }
   out.close();
 }

@@ -12,7 +12,8 @@
 // MaxRecordTime seconds as the stop would have kept, and the side file then goes.
 //
 // Main thread only. The start does not block: the wait for the first samples is polled once per
-// frame, for at most 10 s.
+// frame, for at most 10 s. A start while the recording waits for the next second to open (see
+// RecordRGBMP4) begins once it is open, in its folder.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -49,7 +50,7 @@ class HeadsetAudioRecorder : public engine::Component {
   bool IsRecording() const { return isRecording; }
   float GetRecordingVolume();
   // Writes a WAV file of the first `sampleCount` samples; throws on a file error, after closing
-  // the file.
+  // the file, with the system's reason as its text.
   static void SaveWAV(const std::string& filePath, std::span<const float> samples, int sampleCount);
   // Writes the WAV of the samples of every side file under Download/ that no stop removed, then
   // removes the side file; each one rebuilt is logged. Called when the recorder starts.
@@ -70,6 +71,7 @@ class HeadsetAudioRecorder : public engine::Component {
 
  private:
   engine::Routine waitForFirstSamples();
+  engine::Routine waitForRecordingOpen();
   void beginRecording();
 
   // The side file: opened when the recording begins, appended every frame, closed at the stop.
@@ -84,6 +86,8 @@ class HeadsetAudioRecorder : public engine::Component {
 
   bool starting_ = false;
   engine::RoutineHandle startWait_;
+  bool awaitingOpen_ = false;
+  engine::RoutineHandle openWait_;
   int lastPosition_ = 0;
   bool wrapped_ = false;
 };

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -47,6 +49,15 @@ std::tm localTime(std::chrono::system_clock::time_point at) {
   std::tm local{};
   if (!localtime_r(&seconds, &local)) throw std::runtime_error("the local time cannot be read");
   return local;
+}
+
+// The start time "yyyy-MM-dd-HH-mm-ss" and the day "yyyyMMdd", from one reading of the clock so
+// that the two never disagree.
+std::pair<std::string, std::string> startTexts() {
+  const std::tm local = localTime(now());
+  return {fmt::format("{:04d}-{:02d}-{:02d}-{:02d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour, local.tm_min, local.tm_sec),
+          fmt::format("{:04d}{:02d}{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)};
 }
 
 void appendUnit(std::string& out, std::uint32_t unit) { out += fmt::format("\\u{:04X}", unit); }
@@ -152,6 +163,8 @@ void RecordRGBMP4::ReadTaskId() {
 }
 
 void RecordRGBMP4::onFrame() {
+  // Before the ticks: the first tick of the new second goes to the recording that waited for it.
+  if (_startPending) OpenWaitingStart();
   // Real time: neither the time scale nor the largest-delta cap of game time applies to the stream.
   _sendAccum += static_cast<float>(engine::Time::unscaledDelta());
   // A stalled frame yields at most 12 ticks; the rest of the stall is dropped, not caught up.
@@ -203,13 +216,17 @@ bool RecordRGBMP4::StartRecordData() {
     engine::Log::error("[RecordRGBMP4] Start Record Data failed: no recording descriptor (FTPManager) in the scene");
     return false;
   }
+  if (_startPending) {
+    engine::Log::info("[RecordRGBMP4] A recording already waits for the next second: this start is the same one");
+    return true;
+  }
+  return OpenOrWait();
+}
+
+bool RecordRGBMP4::OpenOrWait() {
   SessionNames names;
   try {
-    // One reading of the clock for the folder's time and the day, so the two never disagree.
-    const std::tm local = localTime(now());
-    names.timeFolder = fmt::format("{:04d}-{:02d}-{:02d}-{:02d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1,
-                                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    names.day = fmt::format("{:04d}{:02d}{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    std::tie(names.timeFolder, names.day) = startTexts();
   } catch (const std::exception& e) {
     engine::Log::error(std::string("[RecordRGBMP4] Start Record Data failed: ") + e.what());
     return false;
@@ -219,21 +236,48 @@ bool RecordRGBMP4::StartRecordData() {
   const std::string folder = kDownloadFolder + task + "/" + names.timeFolder + "-" + names.serial;
   std::error_code ec;
   const fs::path onStorage = engine::Paths::onStorage(folder);
-  fs::create_directories(onStorage, ec);
+  fs::create_directories(onStorage.parent_path(), ec);
+  // Made here, not found: a folder that is already there belongs to another take.
+  const bool made = !ec && fs::create_directory(onStorage, ec);
   if (ec || !fs::is_directory(onStorage)) {
     engine::Log::error(fmt::format("[RecordRGBMP4] Start Record Data failed: cannot create the folder {}: {}", folder,
                                    ec ? ec.message() : std::string("a file is in the way")));
     return false;
   }
+  if (!made || names.timeFolder == _lastTimeFolder) {
+    _startPending = true;
+    _pendingTimeFolder = names.timeFolder;
+    engine::Log::warning(fmt::format(
+        "[RecordRGBMP4] A recording already started at {}: the new one waits for the next second, so that its folder "
+        "and files are its own",
+        names.timeFolder));
+    return true;
+  }
   names.folderPath = folder + "/";
   return OnStartRecordTracking(names);
+}
+
+void RecordRGBMP4::OpenWaitingStart() {
+  try {
+    if (startTexts().first == _pendingTimeFolder) return;
+  } catch (const std::exception& e) {
+    engine::Log::error(std::string("[RecordRGBMP4] Start Record Data failed: ") + e.what());
+  }
+  _startPending = false;
+  // Opened, failed (logged), or waiting again for a second that no other take has.
+  const std::uint64_t before = _recordingsOpened;
+  OpenOrWait();
+  if (_startPending) return;
+  const bool video = std::exchange(_videoAfterOpen, false);
+  if (video && _recordingsOpened != before) StartRecord();
 }
 
 bool RecordRGBMP4::OnStartRecordTracking(const SessionNames& names) {
   const std::string trackerFile = "trackingData_" + names.timeFolder + ".txt";
   const std::string trackerFilePath = names.folderPath + trackerFile;
 
-  // Appending: a second start within the same second continues the same file after its lines.
+  // Opened for appending, as the file's form has it; the folder was made for this take alone, so
+  // the file is a new one.
   std::ofstream file(engine::Paths::onStorage(trackerFilePath), std::ios::out | std::ios::app | std::ios::binary);
   if (!file.is_open()) {
     engine::Log::error(fmt::format("[RecordRGBMP4] Start Record Data failed: cannot open {}: {}", trackerFilePath, errnoText()));
@@ -255,14 +299,23 @@ bool RecordRGBMP4::OnStartRecordTracking(const SessionNames& names) {
     return false;
   }
 
-  // The new recording is whole: only now does it replace the one that was open.
+  // The new recording is whole: only now does it replace the one that was open, which is closed
+  // as a stop closes it, with its row (the descriptor still describes it).
   if (_writer.is_open()) {
     _writer.flush();
     _writer.close();
+    try {
+      AddRecordingRow();
+    } catch (const std::exception& e) {
+      engine::Log::error(fmt::format("[RecordRGBMP4] The row of the recording {} replaced by a new one cannot be added: {}",
+                                     FTPManager::ins->TimeFolder, e.what()));
+    }
   }
   _writer = std::move(file);
   _recordTrackingData = true;
   _recordingSerial = names.serial;
+  _lastTimeFolder = names.timeFolder;
+  ++_recordingsOpened;
 
   FTPManager& descriptor = *FTPManager::ins;
   descriptor.FolderPath = names.folderPath;
@@ -349,6 +402,11 @@ EnterpriseAPI_RGB* RecordRGBMP4::camera() const {
 }
 
 void RecordRGBMP4::StartRecord() {
+  if (_startPending) {
+    _videoAfterOpen = true;
+    engine::Log::info("[RecordRGBMP4] The video starts with the recording that waits for the next second");
+    return;
+  }
   // Without a session folder the copy and the video would land wherever the process runs.
   const FTPManager* descriptor = FTPManager::ins;
   std::error_code ec;
@@ -386,6 +444,11 @@ void RecordRGBMP4::CopyFile(const std::string& source, const std::string& target
 
 void RecordRGBMP4::StopRecord() {
   engine::Log::info(fmt::format("{} ({}){}", object().name(), kTypeName, "StopRecord"));
+  if (_startPending) {
+    _startPending = false;
+    _videoAfterOpen = false;
+    engine::Log::warning("[RecordRGBMP4] The recording that waited for the next second is not opened: the stop came first");
+  }
   const bool wasOpen = _writer.is_open();
   if (wasOpen) {
     _writer.flush();
@@ -395,7 +458,10 @@ void RecordRGBMP4::StopRecord() {
   if (EnterpriseAPI_RGB* rgb = camera()) rgb->StopWrite();
   // A stop without a recording adds no row: it would describe a recording that was never made,
   // or repeat the last one's identifiers.
-  if (!wasOpen) return;
+  if (wasOpen) AddRecordingRow();
+}
+
+void RecordRGBMP4::AddRecordingRow() {
   if (!WriteDataToSqlite::ins || !FTPManager::ins) {
     engine::Log::error("[RecordRGBMP4] The recording's row cannot be added: the settings facade or the descriptor is missing");
     return;

@@ -15,6 +15,12 @@
 // A start either opens the whole recording or changes nothing: a folder that cannot be made, a
 // file that cannot be opened or a header that cannot be written is logged, the recording that was
 // open (if any) goes on, and the descriptor keeps describing it.
+//
+// No take opens another take's files. The names carry the start time to the second, so a start
+// in the same second as the take before (or whose folder an earlier run left) waits, logged, for
+// the next second and opens then; meanwhile the take that was open goes on, and a video or audio
+// start follows the waiting take. A take replaced by a new one is closed with its row, as a stop
+// closes it.
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -55,14 +61,20 @@ class RecordRGBMP4 : public engine::Component {
   void SetTrackingType(Robot::TrackingData::TrackingType type) { Robot::TrackingData::SetTrackingType(type); }
   void SetHandTrackingOn(bool on) { Robot::TrackingData::SetHandTrackingOn(on); }
 
-  // Opens a new recording; true when it is open. A recording already open is closed once the new
-  // one has been opened (two starts within one second continue the same file).
+  // Opens a new recording; true when it is open, or waits for the next second to open (see
+  // isStartPending). A recording already open is closed, with its row, once the new one is open.
   bool StartRecordData();
   // Copies the camera parameter file into the session folder and starts the camera video; refused
-  // (with a warning) once the recording is closed, so that its video is never taken again.
+  // (with a warning) once the recording is closed, so that its video is never taken again. While a
+  // start waits for the next second, the video starts with that recording.
   void StartRecord();
   // Closes the tracking file, stops the camera video and, when a recording was open, adds its row.
+  // A start still waiting for the next second is dropped: the stop came after it.
   void StopRecord();
+  // A start waits for the next second, so that its names are not those of the take before.
+  bool isStartPending() const { return _startPending; }
+  // How many recordings were opened since the component was created.
+  std::uint64_t recordingsOpened() const { return _recordingsOpened; }
   // Copies `source` over `target` (paths as the headset names them); errors are logged.
   void CopyFile(const std::string& source, const std::string& target);
 
@@ -113,7 +125,13 @@ class RecordRGBMP4 : public engine::Component {
   void CloseAfterFailedLine();
   void RequestStorageAccess();
   void ReadTaskId();
+  // Opens the recording now, or makes it wait when its start time's names are taken.
+  bool OpenOrWait();
+  // Once per frame while a start waits: opens it when the clock has reached another second.
+  void OpenWaitingStart();
   bool OnStartRecordTracking(const SessionNames& names);
+  // The open recording's row, with the panel clock's length.
+  void AddRecordingRow();
   std::string HeaderLine(const std::string& serial) const;
   EnterpriseAPI_RGB* camera() const;
 
@@ -129,4 +147,11 @@ class RecordRGBMP4 : public engine::Component {
   float _recoveryCooldownEndTime = 0.0f;
   // The serial number the open recording's folder carries; its row carries the same.
   std::string _recordingSerial;
+  // The start time of the last recording opened: the next one may not have it.
+  std::string _lastTimeFolder;
+  bool _startPending = false;
+  // The start time the waiting start found taken; it opens once the clock reads another.
+  std::string _pendingTimeFolder;
+  bool _videoAfterOpen = false;
+  std::uint64_t _recordingsOpened = 0;
 };

@@ -61,7 +61,9 @@ bool ErrorDisplay::append(const std::string& text) {
   return !out.fail();
 }
 
-void ErrorDisplay::onFrame() {
+void ErrorDisplay::onFrame() { writePending(); }
+
+void ErrorDisplay::writePending() {
   if (pending_.empty() || outpath_.empty()) return;
   if (dropped_ > 0) {
     if (!append(fmt::format("[ErrorDisplay] {} earlier lines were dropped while \"outLog.txt\" could not be written",
@@ -102,12 +104,16 @@ void ErrorDisplay::onGui() {
   }
 }
 
+void ErrorDisplay::onQuit() { writePending(); }
+
 void ErrorDisplay::onDestroyed() {
   if (listening_) {
     engine::Log::removeListener(listener_);
     listening_ = false;
   }
   if (instance_ == this) {
+    // What was logged since the last frame, the other components' quit included.
+    writePending();
     instance_ = nullptr;
     lines_.clear();
     pending_.clear();

@@ -3,7 +3,8 @@
 // to "outLog.txt" in the persistent data folder (emptied at each start), and the latest error and
 // exception messages, each followed by its stack text, are the red lines of a screen overlay.
 //
-// The file is written once per frame, one open-append-close per pending text. While it cannot be
+// The file is written once per frame, one open-append-close per pending text, and once more when
+// the program ends (quit, SIGINT, SIGTERM), so that the texts of the last frame are not lost. While it cannot be
 // written the texts wait, at most kMaxPending of them: the oldest give way and, once writing works
 // again, one line says how many went. A failure is logged once per run of failures, not once a
 // frame, so that a lasting failure does not feed the very list it cannot empty.
@@ -52,6 +53,7 @@ class ErrorDisplay : public engine::Component {
   void onStart() override;
   void onFrame() override;
   void onGui() override;
+  void onQuit() override;
   void onDestroyed() override;
 
  private:
@@ -59,6 +61,8 @@ class ErrorDisplay : public engine::Component {
   static void addPending(std::string text);
   // Appends one text and a line end; false when the file cannot be opened or written.
   bool append(const std::string& text);
+  // Appends every pending text in order; stops at the first that cannot be written.
+  void writePending();
 
   static ErrorDisplay* instance_;
   static std::deque<std::string> lines_;

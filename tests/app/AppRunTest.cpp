@@ -1,17 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "tests/support/AppProcess.h"
 #include "tests/support/TempDir.h"
 
 using namespace testing_support;
+namespace fs = std::filesystem;
 
 namespace {
 
 std::vector<std::string> folders(const TempDir& dir) {
   return {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(), "--no-stdin"};
+}
+
+// The folders' flags and a script of `commands`, written into the test's folder as `name`.
+std::vector<std::string> scripted(const TempDir& dir, const std::string& name, const std::string& commands) {
+  writeFile(dir / name, commands);
+  auto args = folders(dir);
+  args.insert(args.end(), {"--script", (dir / name).string()});
+  return args;
 }
 
 TEST(AppRunTest, HelpListsTheFlags) {
@@ -43,13 +57,77 @@ TEST(AppRunTest, AScriptRunsToItsQuitAndTheAppExitsCleanly) {
 
 TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   TempDir dir;
-  writeFile(dir / "script.txt", "help\n");
-  auto args = folders(dir);
-  args.insert(args.end(), {"--script", (dir / "script.txt").string()});
-  AppProcess app(args);
+  AppProcess app(scripted(dir, "script.txt", "help\n"));
   ASSERT_TRUE(app.waitForOutput("commands:"));  // running its frames
   const AppResult r = app.stop();
   EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The README's own demo ends this way: the session panel's stop, then the recorder's, then quit,
+// all in one frame. Neither log file has a next step to write that frame's lines in.
+TEST(AppRunTest, TheLastFramesLinesReachBothLogFilesAtQuit) {
+  TempDir dir;
+  const AppResult r = runApp(scripted(dir, "script.txt",
+                                      "press Canvas/Collect/StartCollect\n"
+                                      "frames 3\n"
+                                      // What the collect button's second press calls (its guard
+                                      // would hold a press for 2 s).
+                                      "call CollectSetting.StopRecord\n"
+                                      "press Canvas/Collect/StopRecord\n"
+                                      "quit\n"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string debugHelper;
+  for (const auto& entry : fs::directory_iterator(dir / "data"))
+    if (entry.path().filename().string().rfind("DebugHelper_", 0) == 0) debugHelper += readFile(entry.path());
+  EXPECT_NE(debugHelper.find("] Stop Record Data\n"), std::string::npos) << debugHelper;
+  const std::string outLog = readFile(dir / "data" / "outLog.txt");
+  EXPECT_NE(outLog.find("\nStop Record Data\n"), std::string::npos) << outLog;
+  EXPECT_NE(outLog.find("StopRecord\n"), std::string::npos) << outLog;
+}
+
+// The names of everything under `roots`.
+std::set<std::string> namesUnder(const std::vector<fs::path>& roots) {
+  std::set<std::string> names;
+  for (const fs::path& root : roots)
+    for (const auto& entry : fs::recursive_directory_iterator(root)) names.insert(entry.path().string());
+  return names;
+}
+
+// The second start would take the first one's open recording for a crashed one: a row for it, its
+// WAV rebuilt from the live side file and that file deleted.
+TEST(AppRunTest, ASecondStartOnTheSameDataFolderEndsAtOnceAndTouchesNothing) {
+  TempDir dir;
+  const auto recording =
+      scripted(dir, "record.script", "press Canvas/Collect/StartCollect\npress Canvas/Audio/Start\nframes 10\nhelp\n");
+  const auto quitting = scripted(dir, "quit.script", "frames 5\nquit\n");
+  // What a start reads and writes (the camera service of the first may still write its parameters
+  // into Documents/).
+  const std::vector<fs::path> roots = {dir / "data", dir / "sdcard" / "Download"};
+  const auto sideFile = [&] {
+    for (const std::string& name : namesUnder({dir / "sdcard"}))
+      if (fs::path(name).extension() == ".pcm") return true;
+    return false;
+  };
+
+  AppProcess first(recording);
+  ASSERT_TRUE(first.waitForOutput("commands:"));
+  for (int i = 0; i < 3000 && !sideFile(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(sideFile()) << "the first start's recording has no audio side file";
+  const auto before = namesUnder(roots);
+
+  const AppResult second = runApp(quitting);
+  EXPECT_EQ(second.exitCode, 3) << second.err;
+  EXPECT_NE(second.err.find("already running on the data folder " + (dir / "data").string() + " (process " +
+                            std::to_string(first.pid()) + " holds it)"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(namesUnder(roots), before) << "the second start changed the folders";
+
+  // The system lets the lock go with the process, however it ends.
+  ASSERT_EQ(kill(first.pid(), SIGKILL), 0);
+  first.stop();
+  const AppResult third = runApp(quitting);
+  EXPECT_EQ(third.exitCode, 0) << third.err;
 }
 
 TEST(AppRunTest, AMissingScriptIsRefusedAtStart) {

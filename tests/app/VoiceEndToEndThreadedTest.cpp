@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -145,10 +146,16 @@ TEST_F(VoiceEndToEndThreaded, SpokenPhrasesStartAndStopARecording) {
   frames(10);
   EXPECT_EQ(lineCount(file), closedAt) << "no line after the recorder's stop";
 
-  // A result holding both phrases starts the next recording.
+  // A result holding both phrases starts the next recording: in the next second of the clock when
+  // the one before started in this one, so that its names are its own.
   console("say 停止录制然后开始录制");
-  frames(3);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (!CollectSetting::Ins->isCollecting && std::chrono::steady_clock::now() < deadline);
   EXPECT_TRUE(CollectSetting::Ins->isCollecting);
+  EXPECT_EQ(recordings().size(), 2u);
 }
 
 TEST_F(VoiceEndToEndThreaded, ErrorsFromAnyThreadReachTheLogFileInTheDataFolder) {

@@ -149,6 +149,27 @@ class DebugHelperManagerThreaded : public testing_support::EngineFixture {
   std::string entries(const DebugHelperManager& logger) const { return fileText(logger).substr(header().size()); }
 };
 
+// A component that logs an error while the program ends.
+class LogsWhenQuitting : public Component {
+  ENGINE_COMPONENT(LogsWhenQuitting)
+ protected:
+  void onQuit() override { Log::write(LogType::Error, "logged while quitting", ""); }
+};
+
+// The last frame's entries have no next fixed step: the program's end (a quit, SIGINT or SIGTERM,
+// which all end the engine this way) writes them, and what other components log as they quit.
+TEST_F(DebugHelperManagerThreaded, WhatWaitsWhenTheProgramEndsIsWritten) {
+  DebugHelperManager& logger = addLogger();
+  const std::string file = logger.path;
+  scene().create("Quitting").addComponent<LogsWhenQuitting>();
+  drain();
+  Log::write(LogType::Error, "Stop Record Data", "");
+  stop();
+  EXPECT_EQ(read(file).substr(header().size()),
+            "09:41:07.38-[E] Stop Record Data\n  --- StackTrace ---\n\n\n"
+            "09:41:07.38-[E] logged while quitting\n  --- StackTrace ---\n\n\n");
+}
+
 TEST_F(DebugHelperManagerThreaded, TheFileIsNamedAfterTheStartAndBeginsWithTheHeader) {
   DebugHelperManager& logger = addLogger();
   ASSERT_TRUE(logger.running());

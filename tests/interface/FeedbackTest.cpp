@@ -121,6 +121,24 @@ TEST_F(FeedbackTest, AFolderThatCannotBeWrittenKeepsPendingTextsBoundedAndLogsOn
   (void)display;
 }
 
+// A component that logs an error while the program ends.
+class LogsWhenQuitting : public Component {
+  ENGINE_COMPONENT(LogsWhenQuitting)
+ protected:
+  void onQuit() override { Log::error("logged while quitting"); }
+};
+
+// The texts of the last frame have no next frame: the program's end (a quit, SIGINT or SIGTERM,
+// which all end the engine this way) writes them, and what other components log as they quit.
+TEST_F(FeedbackTest, WhatWaitsWhenTheProgramEndsIsWritten) {
+  makeErrorDisplay();
+  scene().create("Quitting").addComponent<LogsWhenQuitting>();
+  frames(1);
+  Log::error("Stop Record Data");
+  stop();
+  EXPECT_EQ(readOutLog(), kBom + "Stop Record Data\nlogged while quitting\n");
+}
+
 TEST_F(FeedbackTest, StaticListsAreClearedWithTheirOwner) {
   auto& display = makeErrorDisplay();
   Log::error("x");

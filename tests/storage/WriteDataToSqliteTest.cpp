@@ -238,8 +238,11 @@ TEST_F(WriteDataToSqliteTest, ADatabaseErrorAtStartLeavesTheHandlersUnbound) {
 TEST_F(WriteDataToSqliteTest, AtStartARecordingFolderWithoutARowGetsOneFromItsTrackingFile) {
   const std::string serial = "HXRSIM0000001";
   const fs::path download = temp_.path() / "sdcard" / "Download";
+  // The records' shape: the stamp is a member near the end, not the first.
   const auto recordLine = [](std::int64_t stampNs) {
-    return "{\"timeStampNs\":" + std::to_string(stampNs) + ",\"Head\":{\"position\":\"0,0,0\"}}\n";
+    return "{\"frameSeq\":7,\"predictTime\":8123016000.0,\"TrackerState\":\"accurate\",\"Head\":{\"pos\":\"0,1.6,0\","
+           "\"rot\":\"0,0,0,1\"},\"timeStampNs\":" +
+           std::to_string(stampNs) + ",\"Input\":0}\n";
   };
   const std::string header = "{\"timeStampNs\":1,\"SN\":\"" + serial + "\",\"Version\":\"1.0\"}\n";
   struct Folder {
@@ -250,7 +253,7 @@ TEST_F(WriteDataToSqliteTest, AtStartARecordingFolderWithoutARowGetsOneFromItsTr
   // Long enough for the file's end to be read in pieces; ends in a line torn by the kill.
   std::string killed = header;
   for (int i = 0; i < 3000; ++i) killed += recordLine(1'000'000'000 + std::int64_t{i} * 1'200'000);
-  killed += "{\"timeStampNs\":9999999999,\"Head\":{\"pos";
+  killed += "{\"frameSeq\":3001,\"predictTime\":8123016000.0,\"timeStampNs\":9999999999,\"Head\":{\"pos";
   const Folder folders[] = {
       {"Other", "2026-01-02-03-04-05", killed, {serial + "-2026-01-02-03-04-05", "20260102", "4"}},
       {"7", "2026-01-03-00-00-00", header + recordLine(5'000'000'000) + recordLine(7'500'000'000),

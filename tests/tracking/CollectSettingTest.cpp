@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,11 +74,14 @@ TEST_F(CollectSettingTest, SessionStatesFollowTheControlsFrameByFrame) {
        {{Act::Judge, 2 * kSecond, false, false, false, 0},
         {Act::StartRecord, 1, true, false, true, 1},
         {Act::StopRecordAndSave, 10, false, true, false, 1},
-        {Act::Judge, 1, true, true, true, 2},
+        // In the second of the recording before: it opens in the next one.
+        {Act::Judge, 1, false, true, false, 1},
+        {Act::None, kSecond, true, true, true, 2},
         {Act::None, 3 * kSecond, true, true, true, 2}}},  // the pending check no longer fires
-      {"a start spoken while recording opens another recording",
+      {"a start spoken while recording opens another recording, in the next second: its names are its own",
        {{Act::StartRecord, 1, true, false, true, 1},
-        {Act::StartRecord, 1, true, false, true, 2}}},
+        {Act::StartRecord, 1, true, false, true, 1},
+        {Act::None, kSecond, true, false, true, 2}}},
       {"a stop spoken while idle shows the start face and starts nothing",
        {{Act::StopRecord, 2 * kSecond, false, false, false, 0}}},
   };
@@ -86,6 +90,7 @@ TEST_F(CollectSettingTest, SessionStatesFollowTheControlsFrameByFrame) {
     SCOPED_TRACE(scenario.name);
     // Each scenario on a fresh engine and storage.
     TearDown();
+    std::filesystem::remove_all(temp_ / "sdcard");
     SetUp();
     clearLog();
     build();

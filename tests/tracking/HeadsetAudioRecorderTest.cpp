@@ -329,9 +329,25 @@ TEST_F(HeadsetAudioRecorderTest, AFailedSaveIsLoggedAndLeavesNoPartialFile) {
   const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
   std::filesystem::create_symlink("/dev/full", file);
   EXPECT_EQ(recorder->StopRecordingAndSave(), "");
-  EXPECT_TRUE(loggedContains("failed", engine::LogType::Error));
+  // The system's reason, not the stream library's.
+  EXPECT_EQ(countLogged("[HeadsetAudioRecorder] Saving " + file.string() + " failed: No space left on device",
+                        engine::LogType::Error),
+            1);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  // The side file stays, so that the next start can still write the WAV.
+  EXPECT_TRUE(std::filesystem::exists(folder / "AudioRecord_2025-03-07-14-05-09.pcm"));
+
+  // That start finds the storage full too: it says why and keeps the side file for the one after.
+  std::filesystem::create_symlink("/dev/full", file);
+  restart();
+  scene().create("FTPManager").addComponent<FTPManager>();
+  scene().create("AudioRecorder").addComponent<HeadsetAudioRecorder>();
+  frames(1);
+  EXPECT_TRUE(loggedContains(file.string() + " cannot be rebuilt from " + (folder / "AudioRecord_2025-03-07-14-05-09.pcm").string() +
+                                 ": No space left on device",
+                             engine::LogType::Error));
+  EXPECT_TRUE(std::filesystem::exists(folder / "AudioRecord_2025-03-07-14-05-09.pcm"));
 }
 
 TEST_F(HeadsetAudioRecorderTest, VolumeComesFromTheLatestSamplesAlsoAfterAWrap) {

@@ -59,9 +59,11 @@ class SessionFixture : public TrackingSceneFixture {
   // Every reading of the clock after the first is one second later than the one before.
   static inline int wallReadings = 0;
   static inline bool wallAdvances = false;
+  // The clock runs on with the frames' real time, as the headset's does, from the pinned reading.
   static WallTime pinnedWallClock() {
     const int readings = wallReadings++;
-    return wallAdvances ? pinnedWall + std::chrono::seconds(readings) : pinnedWall;
+    const auto running = std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(engine::Time::unscaledTime()));
+    return (wallAdvances ? pinnedWall + std::chrono::seconds(readings) : pinnedWall) + running;
   }
 
   void SetUp() override {

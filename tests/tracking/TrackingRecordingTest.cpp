@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Time.h"
+#include "storage/RecordingRowRecovery.h"
 #include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/SessionFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
@@ -220,20 +221,24 @@ TEST_F(TrackingRecordingTest, AStartThatCannotOpenTheRecordingChangesNothing) {
     const char* name;
     std::function<void(const fs::path& folder, const fs::path& file)> arrange;
     const char* logged;
+    engine::LogType type = engine::LogType::Error;
   };
+  // A folder of the start's name that is already there is another take's: the start waits for
+  // the next second rather than open anything in it.
+  const std::string waits = std::string("A recording already started at ") + kTime + ": the new one waits";
   const Case cases[] = {
       {"a file where the folder goes",
        [](const fs::path& folder, const fs::path&) { writeFile(folder.parent_path() / folder.filename(), "x"); },
        "Start Record Data failed: cannot create the folder /sdcard/Download/Other/"},
       {"a folder where the tracking file goes",
-       [](const fs::path&, const fs::path& file) { fs::create_directories(file); },
-       "Start Record Data failed: cannot open /sdcard/Download/Other/"},
+       [](const fs::path&, const fs::path& file) { fs::create_directories(file); }, waits.c_str(),
+       engine::LogType::Warning},
       {"a tracking file that takes no bytes",
        [](const fs::path& folder, const fs::path& file) {
          fs::create_directories(folder);
          fs::create_symlink("/dev/full", file);
        },
-       "Start Record Data failed: cannot write the header of /sdcard/Download/Other/"},
+       waits.c_str(), engine::LogType::Warning},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,7 +247,7 @@ TEST_F(TrackingRecordingTest, AStartThatCannotOpenTheRecordingChangesNothing) {
     const fs::path folder = storage(sessionFolder()).parent_path();
     c.arrange(folder, folder / (std::string("trackingData_") + kTime + ".txt"));
     session->StartRecord();
-    EXPECT_TRUE(loggedContains(c.logged, engine::LogType::Error));
+    EXPECT_TRUE(loggedContains(c.logged, c.type));
     expectNoRecording();
     // Nothing was open, so the recorder's stop adds no row and raises nothing.
     EXPECT_NO_THROW(recorder->StopRecord());
@@ -307,20 +312,120 @@ TEST_F(TrackingRecordingTest, AFullStorageClosesTheRecordingWithOneErrorAndTheSt
   EXPECT_EQ(lines(trackingFile()).size(), 1u + 2u);
 }
 
-TEST_F(TrackingRecordingTest, TwoStartsWithinOneSecondContinueTheSameFile) {
+// The names carry the start time to the second: a start in the same second as the take before
+// waits for the next second, so that no take opens another take's files and each gets its row.
+TEST_F(TrackingRecordingTest, AStartInTheSameSecondAsTheTakeBeforeWaitsForTheNextSecond) {
   build();
+  const std::string next = "2025-03-07-14-05-10";
   session->StartRecord();
   frames(3);
+  const fs::path first = trackingFile();
+  session->StartRecord();
+  EXPECT_TRUE(recorder->isStartPending());
+  EXPECT_EQ(countLogged(std::string("[RecordRGBMP4] A recording already started at ") + kTime +
+                            ": the new one waits for the next second",
+                        engine::LogType::Warning),
+            1);
+  frames(2);
+  EXPECT_EQ(descriptor->TimeFolder, kTime) << "the take before goes on meanwhile";
+  EXPECT_GE(session->recordSeconds(), 4 * kFrame - 1e-9);
+
+  pinnedWall += std::chrono::seconds(1);
+  frames(1);
+  EXPECT_FALSE(recorder->isStartPending());
+  EXPECT_EQ(descriptor->TimeFolder, next);
+  EXPECT_EQ(descriptor->FolderPath, "/sdcard/Download/Other/" + next + "-" + serial + "/");
+  frames(2);
+  EXPECT_LE(session->recordSeconds(), 2 * kFrame + 1e-9) << "the panel's clock starts again with the new take";
+  recorder->StopRecord();
+
+  // One header each; the tick of the frame that opened the new take is the new take's.
+  const std::vector<std::string> firstLines = lines(first);
+  const std::vector<std::string> secondLines = lines(trackingFile());
+  ASSERT_EQ(firstLines.size(), 1u + 5u);
+  ASSERT_EQ(secondLines.size(), 1u + 3u);
+  for (const auto* file : {&firstLines, &secondLines})
+    for (std::size_t i = 0; i < file->size(); ++i)
+      EXPECT_EQ((*file)[i].rfind("{\"timeStampNs\":", 0) == 0, i == 0) << i;
+  // The replaced take was closed with its row, as a stop closes it.
+  EXPECT_EQ(row(serial + "-" + kTime).size(), 3u);
+  EXPECT_EQ(row(serial + "-" + next).size(), 3u);
+  EXPECT_EQ(rowCount(), 2);
+  EXPECT_EQ(recordingsOpened(), 2);
+  EXPECT_EQ(countLogged("UNIQUE constraint failed", engine::LogType::Error), 0);
+}
+
+TEST_F(TrackingRecordingTest, AStartOnAFolderAnEarlierRunLeftWaitsAndLeavesItsFilesAsTheyAre) {
+  const fs::path earlier = storage("/sdcard/Download/Other/") / (std::string(kTime) + "-" + serial);
+  writeFile(earlier / (std::string("trackingData_") + kTime + ".txt"), "an earlier run's take\n");
+  writeFile(earlier / (std::string("AudioRecord_") + kTime + ".wav"), "RIFF");
+  build();
+  session->StartRecord();
+  EXPECT_TRUE(recorder->isStartPending());
+  frames(3);
+  EXPECT_FALSE(recorder->isRecordingTracking());
+  EXPECT_FALSE(session->isCollecting) << "the panel switches when the recording is open";
+  pinnedWall += std::chrono::seconds(1);
+  frames(2);
+  EXPECT_TRUE(recorder->isRecordingTracking());
+  EXPECT_TRUE(session->isCollecting);
+  EXPECT_EQ(descriptor->TimeFolder, "2025-03-07-14-05-10");
+  EXPECT_EQ(readFile(earlier / (std::string("trackingData_") + kTime + ".txt")), "an earlier run's take\n");
+  EXPECT_EQ(readFile(earlier / (std::string("AudioRecord_") + kTime + ".wav")), "RIFF");
+}
+
+TEST_F(TrackingRecordingTest, AStopWhileAStartWaitsForTheNextSecondDropsThatStart) {
+  build();
   session->StartRecord();
   frames(2);
   recorder->StopRecord();
-  const std::vector<std::string> file = lines(trackingFile());
-  ASSERT_EQ(file.size(), 7u);
-  EXPECT_EQ(file[0].rfind("{\"timeStampNs\":", 0), 0u);
-  EXPECT_EQ(file[4].rfind("{\"timeStampNs\":", 0), 0u);
-  EXPECT_EQ(file[1].rfind("{\"frameSeq\":", 0), 0u);
-  EXPECT_EQ(file[5].rfind("{\"frameSeq\":", 0), 0u);
+  session->StartRecord();
+  ASSERT_TRUE(recorder->isStartPending());
+  recorder->StopRecord();
+  EXPECT_FALSE(recorder->isStartPending());
+  EXPECT_TRUE(loggedContains("[RecordRGBMP4] The recording that waited for the next second is not opened: the stop came first",
+                             engine::LogType::Warning));
+  pinnedWall += std::chrono::seconds(1);
+  frames(3);
+  EXPECT_FALSE(recorder->isRecordingTracking());
+  EXPECT_EQ(recordingsOpened(), 1);
+  EXPECT_FALSE(fs::exists(storage("/sdcard/Download/Other/") / ("2025-03-07-14-05-10-" + serial)));
   EXPECT_EQ(rowCount(), 1);
+}
+
+// A recording ended by a kill has no row; the next start makes one from its tracking file, with
+// the length between its first and last records. The file here is the recorder's own, one record a
+// tick with the clock a tick further each time; the kill may tear the last line.
+TEST_F(TrackingRecordingTest, ARecordingKilledBeforeItsStopGetsARowOfTheLengthItsFileHolds) {
+  build();
+  struct Case {
+    int ticks;
+    bool tornLastLine;
+    const char* seconds;
+  };
+  // Killed 0.7, 4.3 and 9.1 s after the first record.
+  const Case cases[] = {{43, false, "1"}, {259, true, "4"}, {547, false, "9"}};
+  constexpr std::int64_t kTickTicks = 10'000'000 / 60;  // 1/60 s in 100 ns units, cut to whole units
+  constexpr std::int64_t kStartTicks = 17'413'551'090'000'000;  // 2025-03-07 in 100 ns units since 1970
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticks);
+    pinnedWall += std::chrono::minutes(1);
+    pinTimestampTicks(kStartTicks);
+    session->StartRecord();
+    for (int i = 0; i < c.ticks; ++i) {
+      frames(1);
+      pinnedTicks += kTickTicks;
+    }
+    const std::string id = serial + "-" + descriptor->TimeFolder;
+    ASSERT_EQ(lines(trackingFile()).size(), 1u + static_cast<std::size_t>(c.ticks));
+    // The kill: the file stays as the last tick left it, no stop closes it, no row is added.
+    RecordRGBMP4TestAccess::closeTrackingFile(*recorder);
+    if (c.tornLastLine) writeFile(trackingFile(), readFile(trackingFile()) + "{\"frameSeq\":99999,\"predictTime\":81");
+    ASSERT_TRUE(row(id).empty());
+
+    EXPECT_EQ(RecordingRowRecovery::Recover(*Sqlite_C::Single, storage("/sdcard/Download")), 1);
+    EXPECT_EQ(row(id), (std::vector<std::string>{id, "20250307", c.seconds}));
+  }
 }
 
 TEST_F(TrackingRecordingTest, ARowOnlyForARecordingThatWasOpen) {
