@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Operations.h"
+#include "engine/ReadableFile.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Dropdown.h"
 #include "engine/panels/Image.h"
@@ -38,9 +38,11 @@ const char* kHelp =
 OperatorConsole::OperatorConsole() = default;
 
 void OperatorConsole::loadScript(const std::string& file) {
-  std::ifstream in(file);
-  if (!in) {
-    std::cerr << "console: cannot read script " << file << "\n";
+  std::istringstream in;
+  try {
+    in.str(ReadableFile::contents(file));
+  } catch (const std::exception& e) {
+    std::cerr << "console: cannot read script " << file << ": " << e.what() << "\n";
     return;
   }
   std::string line;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/ConsoleCommands.h"
+#include "engine/ReadableFile.h"
 #include "platform/CameraBackend.h"
 #include "platform/HeadsetBackend.h"
 #include "platform/SimulatedCamera.h"
@@ -551,9 +551,11 @@ bool SimConsole::readSettings(const AppOptions& options, Settings& settings, std
     return true;
   };
   if (!options.simFile.empty()) {
-    std::ifstream in(options.simFile);
-    if (!in) {
-      err << "sim: cannot read " << options.simFile << "\n";
+    std::istringstream in;
+    try {
+      in.str(engine::ReadableFile::contents(options.simFile));
+    } catch (const std::exception& e) {
+      err << "sim: cannot read " << options.simFile << ": " << e.what() << "\n";
       return false;
     }
     std::string line;

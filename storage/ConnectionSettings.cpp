@@ -7,8 +7,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "engine/ReadableFile.h"
 #include "engine/Utf8.h"
 #include "storage/ApiManager.h"
 #include "storage/FtpUrl.h"
@@ -57,11 +56,14 @@ void ConnectionSettings::describe(engine::OperationTable<ConnectionSettings>& op
 std::string ConnectionSettings::FtpUser() { return engine::Preferences::getString(kUserKey, kDefaultUser); }
 
 std::string ConnectionSettings::FtpPassword() {
-  std::ifstream in(PasswordPath(), std::ios::binary);
-  if (!in) return "";
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return engine::ReadableFile::contents(PasswordPath());
+  } catch (const std::exception& e) {
+    // No file is the empty password; anything else is said, the password not shown.
+    if (!engine::ReadableFile::isMissing(e))
+      engine::Log::error(fmt::format("[ConnectionSettings] The FTP password is not read, an empty one is used: {}", e.what()));
+    return "";
+  }
 }
 
 int ConnectionSettings::FtpPort() {
