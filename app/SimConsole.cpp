@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/ConsoleCommands.h"
+#include "engine/PrintableText.h"
 #include "engine/ReadableFile.h"
 #include "platform/CameraBackend.h"
 #include "platform/HeadsetBackend.h"
@@ -544,7 +545,7 @@ bool SimConsole::readSettings(const AppOptions& options, Settings& settings, std
   const auto add = [&](const std::string& text, const std::string& where) {
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
-      err << "sim: " << where << ": '" << text << "' is not KEY=VALUE\n";
+      err << "sim: " << where << ": '" << engine::printable(text) << "' is not KEY=VALUE\n";
       return false;
     }
     settings.emplace_back(trimmed(text.substr(0, eq)), trimmed(text.substr(eq + 1)));

@@ -20,6 +20,7 @@
 
 #include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
+#include "engine/PrintableText.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
 #include "engine/panels/Text.h"
@@ -87,7 +88,7 @@ bool setSetting(SignalingClient& client, ZEDStreamReceiver& receiver, const std:
   else if (name == "reconnectdelay" && parseNumber(value, number) && number >= 0) client.reconnectDelay = static_cast<float>(number);
   else if (name == "timeout" && parseNumber(value, number) && number > 0) client.requestTimeout = number;
   else {
-    err << "stream: cannot set '" << name << "' to '" << value << "' (see stream settings)\n";
+    err << "stream: cannot set '" << printable(name) << "' to '" << printable(value) << "' (see stream settings)\n";
     return false;
   }
   return true;
@@ -143,7 +144,7 @@ bool snapshotCommand(const std::vector<std::string>& words, std::ostream& out, s
     return false;
   }
   if (!written) {
-    err << "snapshot: could not write " << words[1] << "\n";
+    err << "snapshot: could not write " << printable(words[1]) << "\n";
     return false;
   }
   out << "snapshot: " << frame->width << "x" << frame->height << " frame " << frame->sequence << " written to " << words[1]

@@ -28,6 +28,7 @@ TEST(SettingsEndToEndTest, TypedTextThatIsNoUtf8IsRefusedAndLaterSettingsAreStil
                                     "stream connect 127.0.0.1 2 zed-relay-2\n"
                                     "type Canvas/Settings/FtpUser u\xff\n"
                                     "press Canvas/Settings/SetConnection\n"
+                                    "stream set timeout " + std::string(300, '9') + "x\n"
                                     "quit\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("[ZEDStreamReceiverUI] The connection id \"id\xff\" is not UTF-8 text (byte 3); not connecting"),
@@ -37,6 +38,9 @@ TEST(SettingsEndToEndTest, TypedTextThatIsNoUtf8IsRefusedAndLaterSettingsAreStil
   EXPECT_NE(r.err.find("[ConnectionSettings] Not stored: FTP user name \"u\xff\""), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[ConnectionSettings] Stored"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("[Exception]"), std::string::npos) << r.err;
+  // A long value refused is quoted by its start and size.
+  EXPECT_NE(r.err.find("stream: cannot set 'timeout' to '" + std::string(200, '9') + "... (301 bytes)'"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("not stored"), std::string::npos) << r.err;
   const auto stored = nlohmann::json::parse(readFile(dir / "data" / "preferences.json"));
   EXPECT_EQ(stored.value("ZEDStream.ConnectionId", ""), "zed-relay-2");
