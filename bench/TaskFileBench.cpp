@@ -1,7 +1,8 @@
 // Reading the task id at start from a task file whose first line is long (a file put there by
 // mistake, or on purpose):
 //   BM_FirstLineWhole/MB    the whole first line of MB megabytes; bytes per second. Goal: the
-//                           same rate at every length (the read is linear), at least 200 MB/s.
+//                           same rate at every length (the read is linear; about 200 MB/s here,
+//                           where 10 MB took 19 s when every read searched the whole buffer again).
 //   BM_TaskIdLine/MB        the first line read only as far as a task id can reach, as the
 //                           recording does at start. Goal: the same few microseconds at every length.
 #include <benchmark/benchmark.h>
