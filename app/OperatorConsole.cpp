@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -14,6 +13,8 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Operations.h"
+#include "engine/PrintableText.h"
+#include "engine/ReadableFile.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Dropdown.h"
 #include "engine/panels/Image.h"
@@ -38,9 +39,11 @@ const char* kHelp =
 OperatorConsole::OperatorConsole() = default;
 
 void OperatorConsole::loadScript(const std::string& file) {
-  std::ifstream in(file);
-  if (!in) {
-    std::cerr << "console: cannot read script " << file << "\n";
+  std::istringstream in;
+  try {
+    in.str(ReadableFile::contents(file));
+  } catch (const std::exception& e) {
+    std::cerr << "console: cannot read script " << printable(file) << ": " << e.what() << "\n";
     return;
   }
   std::string line;
@@ -121,7 +124,7 @@ void OperatorConsole::pollStandardInput() {
 
 SceneObject* OperatorConsole::objectAt(const std::string& path, std::ostream& err) const {
   SceneObject* found = Engine::current().scene().find(path);
-  if (!found) err << "console: no object at " << path << "\n";
+  if (!found) err << "console: no object at " << printable(path) << "\n";
   return found;
 }
 
@@ -134,7 +137,7 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     return false;
   };
   auto refused = [&](const std::string& what, const std::string& why) {
-    err << "console: " << what << " " << why << "\n";
+    err << "console: " << what << " " << printable(why) << "\n";
     return false;
   };
 
@@ -172,9 +175,9 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* button = object->getComponent<Button>();
-    if (!button) return refused(words[1], "has no button");
+    if (!button) return refused(printable(words[1]), "has no button");
     std::string why;
-    if (!button->press(&why)) return refused("button " + words[1], why);
+    if (!button->press(&why)) return refused("button " + printable(words[1]), why);
     return true;
   }
   if (command == "type") {
@@ -183,11 +186,11 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* field = object->getComponent<InputField>();
-    if (!field) return refused(words[1], "has no input field");
+    if (!field) return refused(printable(words[1]), "has no input field");
     std::string text;
     for (std::size_t i = 2; i < words.size(); ++i) text += (i > 2 ? " " : "") + words[i];
     std::string why;
-    if (!field->userType(text, &why)) return refused("input field " + words[1], why);
+    if (!field->userType(text, &why)) return refused("input field " + printable(words[1]), why);
     return true;
   }
   if (command == "set") {
@@ -195,9 +198,9 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* toggle = object->getComponent<Toggle>();
-    if (!toggle) return refused(words[1], "has no toggle");
+    if (!toggle) return refused(printable(words[1]), "has no toggle");
     std::string why;
-    if (!toggle->userSet(words[2] == "on", &why)) return refused("toggle " + words[1], why);
+    if (!toggle->userSet(words[2] == "on", &why)) return refused("toggle " + printable(words[1]), why);
     return true;
   }
   if (command == "choose") {
@@ -208,9 +211,9 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* dropdown = object->getComponent<Dropdown>();
-    if (!dropdown) return refused(words[1], "has no dropdown");
+    if (!dropdown) return refused(printable(words[1]), "has no dropdown");
     std::string why;
-    if (!dropdown->userChoose(index, &why)) return refused("dropdown " + words[1], why);
+    if (!dropdown->userChoose(index, &why)) return refused("dropdown " + printable(words[1]), why);
     return true;
   }
   if (command == "show") {
@@ -225,7 +228,7 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     return true;
   }
   if (const auto* family = ConsoleCommands::find(command)) return (*family)(words, out, err);
-  err << "console: unknown command '" << command << "' (try help)\n";
+  err << "console: unknown command '" << printable(command) << "' (try help)\n";
   return false;
 }
 
@@ -246,7 +249,7 @@ bool OperatorConsole::call(const std::vector<std::string>& words, std::ostream& 
   const std::string& target = words[1];
   const auto dot = target.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
-    err << "console: call needs [OBJECT/]COMPONENT.OPERATION, got " << target << "\n";
+    err << "console: call needs [OBJECT/]COMPONENT.OPERATION, got " << printable(target) << "\n";
     return false;
   }
   const std::string operation = target.substr(dot + 1);
@@ -260,19 +263,19 @@ bool OperatorConsole::call(const std::vector<std::string>& words, std::ostream& 
     if (!object) return false;
     component = object->getComponentByType(componentName);
     if (!component) {
-      err << "console: " << objectPath << " has no component " << componentName << "\n";
+      err << "console: " << printable(objectPath) << " has no component " << printable(componentName) << "\n";
       return false;
     }
   } else {
     component = scene.findComponentByType(componentName);
     if (!component) component = scene.findComponentByType(componentName, true);
     if (!component) {
-      err << "console: no component " << componentName << " in the scene\n";
+      err << "console: no component " << printable(componentName) << " in the scene\n";
       return false;
     }
   }
   if (!Operations::instance().find(componentName, operation)) {
-    err << "console: " << componentName << " has no operation " << operation;
+    err << "console: " << printable(componentName) << " has no operation " << printable(operation);
     const auto known = Operations::instance().operationsOf(componentName);
     if (!known.empty()) {
       err << " (it has:";

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <ostream>
 #include <sstream>
@@ -12,6 +11,8 @@
 
 #include "app/ConsoleCommands.h"
 #include "app/VoiceConsole.h"
+#include "engine/PrintableText.h"
+#include "engine/ReadableFile.h"
 #include "platform/CameraBackend.h"
 #include "platform/HeadsetBackend.h"
 #include "platform/SimulatedCamera.h"
@@ -545,16 +546,18 @@ bool SimConsole::readSettings(const AppOptions& options, Settings& settings, std
   const auto add = [&](const std::string& text, const std::string& where) {
     const std::size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0) {
-      err << "sim: " << where << ": '" << text << "' is not KEY=VALUE\n";
+      err << "sim: " << where << ": '" << engine::printable(text) << "' is not KEY=VALUE\n";
       return false;
     }
     settings.emplace_back(trimmed(text.substr(0, eq)), trimmed(text.substr(eq + 1)));
     return true;
   };
   if (!options.simFile.empty()) {
-    std::ifstream in(options.simFile);
-    if (!in) {
-      err << "sim: cannot read " << options.simFile << "\n";
+    std::istringstream in;
+    try {
+      in.str(engine::ReadableFile::contents(options.simFile));
+    } catch (const std::exception& e) {
+      err << "sim: cannot read " << options.simFile << ": " << e.what() << "\n";
       return false;
     }
     std::string line;

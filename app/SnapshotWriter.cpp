@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/MainThread.h"
+#include "engine/PrintableText.h"
 #include "platform/MediaDrivers.h"
 
 using ZEDStreaming::VideoFrame;
@@ -71,16 +72,16 @@ std::string SnapshotWriter::writeFile(const VideoFrame& frame, const std::string
     cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
     if (!MediaDrivers::get().writeImage(partial, bgr, {cv::IMWRITE_PNG_COMPRESSION, 3})) {
       std::remove(partial.c_str());
-      return "could not write " + path;
+      return "could not write " + engine::printable(path);
     }
   } catch (const std::exception& e) {
     std::remove(partial.c_str());
-    return "could not write " + path + ": " + e.what();
+    return "could not write " + engine::printable(path) + ": " + e.what();
   }
   if (std::rename(partial.c_str(), path.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     std::remove(partial.c_str());
-    return "could not write " + path + ": " + why;
+    return "could not write " + engine::printable(path) + ": " + why;
   }
   return {};
 }

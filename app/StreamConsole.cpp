@@ -21,6 +21,7 @@
 #include "app/ConsoleCommands.h"
 #include "app/SnapshotWriter.h"
 #include "engine/Engine.h"
+#include "engine/PrintableText.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/InputField.h"
 #include "engine/panels/Text.h"
@@ -87,7 +88,7 @@ bool setSetting(SignalingClient& client, ZEDStreamReceiver& receiver, const std:
   else if (name == "reconnectdelay" && parseNumber(value, number) && number >= 0) client.reconnectDelay = static_cast<float>(number);
   else if (name == "timeout" && parseNumber(value, number) && number > 0) client.requestTimeout = number;
   else {
-    err << "stream: cannot set '" << name << "' to '" << value << "' (see stream settings)\n";
+    err << "stream: cannot set '" << printable(name) << "' to '" << printable(value) << "' (see stream settings)\n";
     return false;
   }
   return true;
@@ -141,7 +142,7 @@ bool snapshotCommand(const std::vector<std::string>& words, std::ostream& /*out*
   // of milliseconds, so the line comes when the file is whole, from a later frame.
   const std::string path = words[1];
   const std::string done =
-      fmt::format("snapshot: {}x{} frame {} written to {}\n", frame->width, frame->height, frame->sequence, path);
+      fmt::format("snapshot: {}x{} frame {} written to {}\n", frame->width, frame->height, frame->sequence, printable(path));
   const bool queued = writer->write(frame, path, [done](const std::string& error) {
     if (error.empty()) std::cout << done << std::flush;
     else std::cerr << "snapshot: " << error << "\n" << std::flush;

@@ -6,6 +6,7 @@
 
 #include "app/AppOptions.h"
 #include "app/InstanceLock.h"
+#include "app/RegularFileOption.h"
 #include "app/SceneAssembly.h"
 #include "app/SimConsole.h"
 #include "engine/Engine.h"
@@ -27,8 +28,8 @@ int main(int argc, char** argv) {
   cli.add_option("--headset", options.headset, "the headset backend")->check(CLI::IsMember({"sim"}));
   cli.add_option("--sim", options.sim, "a setting of the simulated headset, KEY=VALUE (repeatable; see README)");
   cli.add_option("--sim-file", options.simFile, "a file of simulated-headset settings, one KEY=VALUE a line")
-      ->check(CLI::ExistingFile);
-  cli.add_option("--script", options.script, "operator console commands to run first, one per line")->check(CLI::ExistingFile);
+      ->check(RegularFileOption());
+  cli.add_option("--script", options.script, "operator console commands to run first, one per line")->check(RegularFileOption());
   cli.add_option("--log-level", options.logLevel, "lowest log kind shown on the console")
       ->check(CLI::IsMember({"info", "warning", "error", "none"}));
   cli.add_flag("!--no-stdin", options.readStdin, "do not read console commands from standard input");

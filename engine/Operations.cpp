@@ -30,7 +30,7 @@ std::vector<std::string> Operations::typeNames() const {
 
 std::string Operations::call(Component& component, std::string_view operation, std::span<const std::string> args) {
   const Operation* op = find(component.typeName(), operation);
-  if (!op) throw ArgumentError(fmt::format("{} has no operation {}", component.typeName(), operation));
+  if (!op) throw ArgumentError(fmt::format("{} has no operation {}", component.typeName(), printable(operation)));
   return op->call(component, args);
 }
 

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "engine/Component.h"
+#include "engine/PrintableText.h"
 
 namespace engine {
 
@@ -51,7 +52,7 @@ struct ArgumentParser<T> {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size())
-      throw ArgumentError(fmt::format("'{}' is not a whole number in range", text));
+      throw ArgumentError(fmt::format("'{}' is not a whole number in range", printable(text)));
     return value;
   }
 };
@@ -64,7 +65,7 @@ struct ArgumentParser<T> {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size())
-      throw ArgumentError(fmt::format("'{}' is not a number", text));
+      throw ArgumentError(fmt::format("'{}' is not a number", printable(text)));
     return value;
   }
 };
@@ -75,7 +76,7 @@ struct ArgumentParser<bool> {
   static bool parse(std::string_view text) {
     if (text == "True" || text == "true") return true;
     if (text == "False" || text == "false") return false;
-    throw ArgumentError(fmt::format("'{}' is not True or False", text));
+    throw ArgumentError(fmt::format("'{}' is not True or False", printable(text)));
   }
 };
 
@@ -89,7 +90,7 @@ struct ArgumentParser<E> {
       if (name == text) return value;
       known += known.empty() ? std::string(name) : ", " + std::string(name);
     }
-    throw ArgumentError(fmt::format("'{}' is none of {}", text, known));
+    throw ArgumentError(fmt::format("'{}' is none of {}", printable(text), known));
   }
 };
 

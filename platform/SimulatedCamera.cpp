@@ -334,7 +334,21 @@ void SimulatedCamera::writeParameterFile(int width, int height) {
   const std::filesystem::path file = engine::Paths::onStorage("/sdcard/Documents/camera_params.json");
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << json.dump(2) << '\n';
-  if (!out) engine::Log::warning("[Camera] cannot write " + file.string());
+  // Written beside it and renamed over it, as a service replaces a file: whatever was in its
+  // place (a FIFO nobody reads would hold this write, and the start, for ever) is replaced whole.
+  const std::filesystem::path temp = file.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << json.dump(2) << '\n';
+    if (!out) {
+      engine::Log::warning("[Camera] cannot write " + file.string());
+      std::filesystem::remove(temp, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    engine::Log::warning("[Camera] cannot write " + file.string() + ": " + ec.message());
+    std::filesystem::remove(temp, ec);
+  }
 }

@@ -7,8 +7,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,6 +14,8 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "engine/ReadableFile.h"
+#include "engine/Utf8.h"
 #include "storage/ApiManager.h"
 #include "storage/FtpUrl.h"
 #include "storage/ServerAddress.h"
@@ -56,21 +56,22 @@ void ConnectionSettings::describe(engine::OperationTable<ConnectionSettings>& op
 std::string ConnectionSettings::FtpUser() { return engine::Preferences::getString(kUserKey, kDefaultUser); }
 
 std::string ConnectionSettings::FtpPassword() {
-  std::ifstream in(PasswordPath(), std::ios::binary);
-  if (!in) return "";
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return engine::ReadableFile::contents(PasswordPath());
+  } catch (const std::exception& e) {
+    // No file is the empty password; anything else is said, the password not shown.
+    if (!engine::ReadableFile::isMissing(e))
+      engine::Log::error(fmt::format("[ConnectionSettings] The FTP password is not read, an empty one is used: {}", e.what()));
+    return "";
+  }
 }
 
 int ConnectionSettings::FtpPort() {
-  const int port = engine::Preferences::getInt(kFtpPortKey, kDefaultFtpPort);
-  return port >= 1 && port <= 65535 ? port : kDefaultFtpPort;
+  return engine::Preferences::getInt(kFtpPortKey, kDefaultFtpPort, 1, 65535);
 }
 
 int ConnectionSettings::TaskListPort() {
-  const int port = engine::Preferences::getInt(kTaskListPortKey, kDefaultTaskListPort);
-  return port >= 1 && port <= 65535 ? port : kDefaultTaskListPort;
+  return engine::Preferences::getInt(kTaskListPortKey, kDefaultTaskListPort, 1, 65535);
 }
 
 std::string ConnectionSettings::ApiBaseUrl() {
@@ -146,7 +147,7 @@ void ConnectionSettings::Store() {
   const std::string baseUrl = apiBaseUrl ? apiBaseUrl->text() : ApiBaseUrl();
   std::vector<std::string> refused;
   // A line break in the login would end the FTP command that carries it and start another.
-  if (user.empty() || UpLoad::FtpUrl::HasLineBreakOrNul(user))
+  if (user.empty() || UpLoad::FtpUrl::HasLineBreakOrNul(user) || engine::invalidUtf8At(user) != std::string::npos)
     refused.push_back(fmt::format("FTP user name \"{}\"", engine::printable(user)));
   if (typedPassword_ && UpLoad::FtpUrl::HasLineBreakOrNul(*typedPassword_))
     refused.push_back("FTP password (it holds a line break or NUL; its text is not shown)");

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "engine/Log.h"
+#include "engine/ReadableFile.h"
 #include "storage/SqlNames.h"
 #include "storage/SqliteException.h"
 
@@ -71,6 +72,16 @@ SqliteHelper::SqliteHelper(const std::string& connectionString) {
   const std::string file = FilePathOf(connectionString);
   if (file.empty()) {
     engine::Log::info("创建数据库报错：the connection string names no database file: " + connectionString);
+    return;
+  }
+  // SQLite takes a FIFO or a device in the file's place for a damaged disk ("disk I/O error"):
+  // what is there is named instead.
+  try {
+    engine::ReadableFile probe(file);
+  } catch (const std::system_error&) {
+    // Missing (SQLite creates it) or not readable (SQLite says why).
+  } catch (const std::exception& e) {
+    engine::Log::info(std::string("创建数据库报错：") + e.what());
     return;
   }
   sqlite3* raw = nullptr;

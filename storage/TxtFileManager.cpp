@@ -12,6 +12,7 @@
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/ReadableFile.h"
 
 namespace fs = std::filesystem;
 
@@ -47,43 +48,30 @@ class FileDescriptor {
   int fd_;
 };
 
-std::string readAll(const fs::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) failWithErrno("cannot open " + path.string());
-  std::string bytes;
-  char buffer[16384];
-  while (true) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      failWithErrno("cannot read " + path.string());
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
+std::string readAll(const fs::path& path) { return engine::ReadableFile::contents(path); }
 
-// The first line only, read up to its end: a large file is not read whole for one line.
+// The first line only, read up to its end or to one byte past `limit`, whichever comes first: a
+// large file is not read whole for one line, and a line longer than the caller can use is not
+// read whole either. Each piece read is searched once, so a long line costs its length, not more.
 // False when the file has no line at all.
-bool readFirstLine(const fs::path& path, std::string& line) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) failWithErrno("cannot open " + path.string());
+bool readFirstLine(const fs::path& path, std::size_t limit, std::string& line) {
+  engine::ReadableFile file(path);
+  const std::size_t enough =
+      limit >= std::string::npos - kByteOrderMark.size() - 1 ? std::string::npos : limit + kByteOrderMark.size() + 1;
   std::string bytes;
   char buffer[4096];
   // The mark holds no line break, so once one has been read the mark, if any, is whole.
-  while (bytes.find_first_of("\r\n") == std::string::npos) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      failWithErrno("cannot read " + path.string());
-    }
+  for (std::size_t searched = 0; bytes.size() < enough && bytes.find_first_of("\r\n", searched) == std::string::npos;) {
+    searched = bytes.size();
+    const std::size_t got = file.read(buffer, sizeof buffer);
     if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    bytes.append(buffer, got);
   }
-  if (std::string_view(bytes).starts_with(kByteOrderMark)) bytes.erase(0, kByteOrderMark.size());
-  if (bytes.empty()) return false;
-  line = bytes.substr(0, bytes.find_first_of("\r\n"));
+  std::string_view text(bytes);
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.empty()) return false;
+  text = text.substr(0, text.find_first_of("\r\n"));
+  line = text.substr(0, limit == std::string::npos ? limit : limit + 1);
   return true;
 }
 
@@ -135,7 +123,7 @@ std::string withFirstLine(std::vector<std::string> lines, const std::string& fir
 }  // namespace
 
 void TxtFileManager::describe(engine::OperationTable<TxtFileManager>& ops) {
-  ops.add("ReadFirstLine", &TxtFileManager::ReadFirstLine);
+  ops.add("ReadFirstLine", static_cast<std::string (TxtFileManager::*)(const std::string&)>(&TxtFileManager::ReadFirstLine));
   ops.add("CreateTxtFile", &TxtFileManager::CreateTxtFile);
   ops.add("WriteFirstLine", &TxtFileManager::WriteFirstLine);
   ops.add("ModifyFirstLine", &TxtFileManager::ModifyFirstLine);
@@ -164,12 +152,16 @@ std::vector<std::string> TxtFileManager::SplitLines(const std::string& bytes) {
 
 void TxtFileManager::UpdateDisplay(const std::string& message) { engine::Log::info(message); }
 
-std::string TxtFileManager::ReadFirstLine(const std::string& filePath) {
+std::string TxtFileManager::ReadFirstLine(const std::string& filePath) { return ReadFirstLine(filePath, std::string::npos); }
+
+std::string TxtFileManager::ReadFirstLine(const std::string& filePath, std::size_t maxBytes) {
   try {
     const fs::path path = resolve(filePath);
-    if (isFile(path)) {
+    std::error_code ec;
+    // Whatever is there is read, so that a FIFO or a folder in the file's place is named as such.
+    if (fs::exists(path, ec)) {
       std::string line;
-      if (readFirstLine(path, line)) return line;
+      if (readFirstLine(path, maxBytes, line)) return line;
       UpdateDisplay("文件为空");
       return "";
     }

@@ -6,6 +6,7 @@
 // A rewrite goes to a temporary file beside the old one that is then renamed over it, so the old
 // file stays whole until the new one is complete. Every operation catches its own errors and
 // reports them through its messages (UpdateDisplay, the engine log at info level) or its result.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class TxtFileManager : public engine::Component {
 
   // The first line ("" when the file is missing (it is then created empty), empty or unreadable).
   std::string ReadFirstLine(const std::string& filePath);
+  // The same, read only as far as a caller can use: a first line longer than `maxBytes` gives its
+  // first maxBytes + 1 bytes, so that a result longer than `maxBytes` tells that the line goes on.
+  std::string ReadFirstLine(const std::string& filePath, std::size_t maxBytes);
   void CreateTxtFile(const std::string& filePath);
   void WriteFirstLine(const std::string& filePath, const std::string& initialData);
   void ModifyFirstLine(const std::string& filePath, const std::string& modifiedData);

@@ -8,6 +8,8 @@
 
 #include "engine/Log.h"
 #include "engine/Preferences.h"
+#include "engine/PrintableText.h"
+#include "engine/Utf8.h"
 #include "stream/LocalAddress.h"
 
 namespace ZEDStreaming {
@@ -78,7 +80,7 @@ void ZEDStreamReceiverUI::onStart() {
   if (disconnectButton) disconnectButton->onClick().addListener([this] { OnDisconnectClicked(); });
 
   if (serverUrlInput) serverUrlInput->setText(Preferences::getString(kServerIpKey, ""));
-  if (serverPortInput) serverPortInput->setText(std::to_string(Preferences::getInt(kServerPortKey, defaultPort)));
+  if (serverPortInput) serverPortInput->setText(std::to_string(Preferences::getInt(kServerPortKey, defaultPort, 1, 65535)));
   std::string id = Preferences::getString(kConnectionIdKey, "");
   if (id == "zed-camera") {
     Log::warning("[ZEDStreamReceiverUI] 检测到旧 Preferences ZEDStream.ConnectionId=zed-camera，中转架构下不可用，自动迁移为 zed-relay");
@@ -134,6 +136,16 @@ void ZEDStreamReceiverUI::OnConnectClicked() {
   const std::string portText = serverPortInput ? trim(serverPortInput->text()) : std::string();
   const std::string id = connectionIdInput ? connectionIdInput->text() : defaultConnectionId;
 
+  // The id is stored in the preferences and sent to the relay: only UTF-8 text can be either.
+  if (const std::size_t at = engine::invalidUtf8At(id); at != std::string::npos) {
+    Log::error(fmt::format("[ZEDStreamReceiverUI] The connection id \"{}\" is not UTF-8 text (byte {}); not connecting",
+                           engine::printable(id), at + 1));
+    if (statusText) {
+      statusText->setText("连接 ID 不是有效的文本（UTF-8）");
+      statusText->setColor(kRed);
+    }
+    return;
+  }
   const std::string host = ExtractHost(addressText);
   if (trim(host).empty()) {
     if (statusText) {

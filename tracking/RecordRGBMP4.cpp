@@ -130,16 +130,21 @@ void RecordRGBMP4::RequestStorageAccess() {
 void RecordRGBMP4::onStart() { ReadTaskId(); }
 
 void RecordRGBMP4::ReadTaskId() {
+  // No task id is longer than a folder name: a longer first line is read only one byte past that,
+  // enough to tell that it is no task id, so that a huge line does not hold the start.
   std::string line;
   if (TxtFileManager::Ins) {
-    line = TxtFileManager::Ins->ReadFirstLine(kTaskConfigFile);
+    line = TxtFileManager::Ins->ReadFirstLine(kTaskConfigFile, PathSegment::kMaxBytes);
   } else {
     TxtFileManager reader;
-    line = reader.ReadFirstLine(kTaskConfigFile);
+    line = reader.ReadFirstLine(kTaskConfigFile, PathSegment::kMaxBytes);
   }
   // The line names a folder under Download/: anything but one plain name would put the recording
-  // elsewhere on the storage. A long line is shown cut short; the log is no place for 10 kB.
-  const std::string shown = engine::printable(line.size() > 64 ? line.substr(0, 64) + "..." : line);
+  // elsewhere on the storage.
+  const std::string shown =
+      line.size() > PathSegment::kMaxBytes
+          ? engine::printableStart(line, fmt::format("more than {} bytes", PathSegment::kMaxBytes))
+          : engine::printable(line);
   if (!line.empty() && !PathSegment::IsPlain(line))
     engine::Log::warning(fmt::format("[RecordRGBMP4] Task id \"{}\" in TaskConfig.txt is not a plain folder name; recording under \"{}\"",
                                      shown, kOtherTask));

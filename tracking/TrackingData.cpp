@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/Utf8.h"
 #include "platform/HXR_EnterpriseTracking.h"
 #include "platform/HXR_HandTracking.h"
 #include "platform/HXR_Input.h"
@@ -74,23 +75,6 @@ void appendPosRot(std::string& b, char* buf, const engine::Vector3& p, const eng
   appendRot(b, buf, q);
 }
 
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = at(i);
-  const auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-    return k < s.size() && at(k) >= lo && at(k) <= hi;
-  };
-  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-  if (c == 0xE0) return cont(i + 1, 0xA0) && cont(i + 2) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(i + 1) && cont(i + 2) ? 3 : 0;
-  if (c == 0xED) return cont(i + 1, 0x80, 0x9F) && cont(i + 2) ? 3 : 0;
-  if (c == 0xF0) return cont(i + 1, 0x90) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3) return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  if (c == 0xF4) return cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  return 0;
-}
-
 // A text from outside the fixed vocabularies (a tracker serial, a robot or bone name) as the
 // contents of a JSON string: quotes, backslashes and control characters escaped, bytes that are not
 // UTF-8 replaced by U+FFFD. Ordinary serials come out unchanged.
@@ -126,7 +110,7 @@ void appendEscaped(std::string& b, std::string_view s) {
     } else if (c < 0x80) {
       b += static_cast<char>(c);
       ++i;
-    } else if (const std::size_t n = utf8SequenceLength(s, i); n > 0) {
+    } else if (const std::size_t n = engine::utf8SequenceLength(s, i); n > 0) {
       b.append(s.substr(i, n));
       i += n;
     } else {

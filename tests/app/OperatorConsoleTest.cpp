@@ -143,6 +143,29 @@ TEST_F(OperatorConsoleTest, BadCommandsSayWhatIsWrongAndChangeNothing) {
   EXPECT_TRUE(run("   # only a comment"));
 }
 
+TEST_F(OperatorConsoleTest, AHugeWordInABadCommandIsQuotedByItsStartAndSize) {
+  const std::string huge(10485760, 'x');
+  const std::string shown = std::string(200, 'x') + "... (10485760 bytes)";
+  struct Row {
+    std::string line;
+    std::string error;
+  };
+  const Row rows[] = {
+      {huge, "console: unknown command '" + shown + "' (try help)\n"},
+      {"press " + huge, "console: no object at " + shown + "\n"},
+      {"type " + huge + " text", "console: no object at " + shown + "\n"},
+      {"call " + huge, "console: call needs [OBJECT/]COMPONENT.OPERATION, got " + shown + "\n"},
+      {"call " + huge + ".Fly", "console: no component " + shown + " in the scene\n"},
+      {"call Sampler." + huge, "console: Sampler has no operation " + shown + " (it has: Configure IsOn SetMode)\n"},
+      {"call Sampler.SetMode " + huge, "console: '" + shown + "' is none of None, Body, Motion\n"},
+      {"call Sampler.Configure a " + huge + " 0.5 True", "console: '" + shown + "' is not a whole number in range\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_FALSE(run(row.line)) << row.error;
+    EXPECT_EQ(err.str(), row.error);
+  }
+}
+
 TEST_F(OperatorConsoleTest, ControlsThatCannotBeOperatedRefuseAsTheyWouldForAUser) {
   button->setInteractable(false);
   EXPECT_FALSE(run("press Canvas/Console/Connect"));

@@ -217,6 +217,15 @@ TEST_F(SimConsoleTest, SettingsAreCommandsOfDottedKeysAndCommaValues) {
     EXPECT_FALSE(SimConsole::readSettings(options, none, why)) << bad;
     EXPECT_NE(why.str().find("is not KEY=VALUE"), std::string::npos) << why.str();
   }
+  {
+    // A huge line is quoted by its start and size.
+    SimConsole::Settings none;
+    options.sim = {std::string(1 << 20, 'x')};
+    std::ostringstream why;
+    EXPECT_FALSE(SimConsole::readSettings(options, none, why));
+    EXPECT_EQ(why.str(), "sim: --sim: '" + std::string(200, 'x') + "... (1048576 bytes)' is not KEY=VALUE\n");
+  }
+  options.sim.clear();
   options.simFile = (dir / "missing.txt").string();
   std::ostringstream why;
   EXPECT_FALSE(SimConsole::readSettings(options, settings, why));

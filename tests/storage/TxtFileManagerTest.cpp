@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +68,59 @@ TEST_F(TxtFileManagerTest, FirstLineOfEachKindOfFile) {
     EXPECT_EQ(infos(), c.messages);
     EXPECT_EQ(readFile(path("TaskConfig.txt")), c.bytes);  // reading changes nothing
   }
+}
+
+// What this process has read through read() so far, as the kernel counts it.
+std::uint64_t bytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+
+TEST_F(TxtFileManagerTest, AFirstLineIsReadOnlyAsFarAsTheCallerCanUse) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string line;
+  };
+  const std::string longest(255, 't');
+  const Case cases[] = {
+      {"shorter", "task7\nrest", "task7"},
+      {"exactly the limit", longest + "\r\nrest", longest},
+      {"one byte more", longest + "u\n", longest + "u"},
+      {"far longer", longest + std::string(10000, 'u') + "\n", longest + "u"},
+      {"the mark is not counted", "\xEF\xBB\xBF" + longest + "\n", longest},
+      {"no line end", longest, longest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("TaskConfig.txt"), c.bytes);
+    EXPECT_EQ(files->ReadFirstLine(path("TaskConfig.txt"), 255), c.line);
+  }
+
+  // A first line of 10 MB: a few kilobytes are read, not the line.
+  writeFile(path("TaskConfig.txt"), std::string(10 * 1024 * 1024, 'a') + "\nsecond\n");
+  const std::uint64_t before = bytesReadByThisProcess();
+  EXPECT_EQ(files->ReadFirstLine(path("TaskConfig.txt"), 255), std::string(256, 'a'));
+  EXPECT_LT(bytesReadByThisProcess() - before, 64u * 1024u);
+  // Without a limit the whole line comes back.
+  EXPECT_EQ(files->ReadFirstLine(path("TaskConfig.txt")).size(), 10u * 1024u * 1024u);
+}
+
+TEST_F(TxtFileManagerTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  // A FIFO nobody writes to would hold a reader for ever; a folder is no text either.
+  const std::string fifo = path("TaskConfig.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(files->ReadFirstLine(fifo), "");
+  EXPECT_EQ(infos(), (Strings{"读取数据失败: " + fifo + " is not a regular file but a FIFO"}));
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);  // left as it was
+
+  clearLog();
+  EXPECT_EQ(files->ReadFirstLine(folder.string(), 255), "");
+  EXPECT_EQ(infos(), (Strings{"读取数据失败: " + folder.string() + " is not a regular file but a folder"}));
 }
 
 TEST_F(TxtFileManagerTest, AMissingFileIsCreatedEmptyAndThenReadsAsEmpty) {

@@ -193,6 +193,17 @@ TEST_F(TrackingRecordingTest, TaskIdsThatAreNoPlainFolderNameRecordUnderOther) {
   EXPECT_TRUE(fs::is_regular_file(storage("/sdcard/Documents/TaskConfig.txt")));
 }
 
+TEST_F(TrackingRecordingTest, AHugeFirstLineIsNamedBrieflyWithWhatIsKnownOfItsSize) {
+  restart();
+  writeFile(storage("/sdcard/Documents/TaskConfig.txt"), std::string(10 * 1024 * 1024, 't') + "\nsecond\n");
+  build();
+  EXPECT_EQ(recorder->taskId, "Other");
+  const std::vector<std::string> warnings = loggedTexts(engine::LogType::Warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "[RecordRGBMP4] Task id \"" + std::string(200, 't') +
+                             "... (more than 255 bytes)\" in TaskConfig.txt is not a plain folder name; recording under \"Other\"");
+}
+
 TEST_F(TrackingRecordingTest, ATaskWhoseFolderCannotBeMadeRecordsUnderOther) {
   restart();
   writeFile(storage("/sdcard/Documents/TaskConfig.txt"), "Task_9\n");
