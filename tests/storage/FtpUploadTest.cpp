@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "storage/UpLoadFiles.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/PyFtpServer.h"
+#include "tests/support/ScriptedFtpServer.h"
 
 using namespace testing_support;
 using UpLoad::UpLoadFiles;
@@ -332,6 +334,44 @@ TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
   EXPECT_TRUE(UpLoadFiles::DeleteFtpFile("/files/testFTP.txt"));
   EXPECT_FALSE(fs::exists(server->home() / "files" / "testFTP.txt"));
   EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("/files/testFTP.txt"));
+}
+
+// A server that is busy or out of space answers MKD and DELE with a 4xx reply: a folder not made and
+// a file not deleted, whether the request has a connection of its own or shares one.
+class FtpRefusalTest : public EngineFixture {
+ protected:
+  void TearDown() override {
+    UpLoadFiles::FTPCONSTR.set("");
+    UpLoadFiles::SetLimits({});
+    EngineFixture::TearDown();
+  }
+};
+
+TEST_F(FtpRefusalTest, ATransientRefusalOfMkdOrDeleIsAFailure) {
+  for (const char* refusal : {"450 busy, try later", "452 no space left on the device", "550 not allowed"}) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(refusal) + (shared ? ", one connection" : ", a connection each"));
+      clearLog();
+      ScriptedFtpServer server({.refusal = refusal});
+      UpLoadFiles::FTPCONSTR.set(server.rootUrl());
+      UpLoadFiles::SetLimits({30000, 30, 1024, 30});
+      std::optional<UpLoad::FtpConnection> connection;
+      std::optional<UpLoad::FtpConnection::Scope> scope;
+      if (shared) {
+        connection.emplace();
+        scope.emplace(*connection);
+      }
+      EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Task"));
+      EXPECT_FALSE(UpLoadFiles::MakeDir("Other"));
+      EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("Other/a.txt"));
+      EXPECT_FALSE(server.hasFolder("Task"));
+      EXPECT_TRUE(loggedContains("Cannot upload due to: ")) << "MakeDir says why";
+      if (std::string(refusal).rfind("550", 0) != 0) {
+        EXPECT_TRUE(loggedContains(std::string("FTP error: ")));
+        EXPECT_TRUE(loggedContains(refusal)) << "the server's own words";
+      }
+    }
+  }
 }
 
 class FtpThrottledThreaded : public FtpUploadTest {
