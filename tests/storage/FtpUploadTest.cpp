@@ -374,6 +374,37 @@ TEST_F(FtpRefusalTest, ATransientRefusalOfMkdOrDeleIsAFailure) {
   }
 }
 
+// The client's own check, whatever its callers let through: libcurl sends a password as it is, so
+// "p\r\nDELE x" would reach the server as two commands.
+TEST_F(FtpRefusalTest, ALoginWithALineBreakNeverReachesTheServer) {
+  const fs::path file = temp_ / "a.txt";
+  writeFile(file, "a");
+  for (const auto& [user, password] : {std::pair<std::string, std::string>{"user", "p\r\nDELE victim"},
+                                       {"user", "p\nDELE victim"}, {"user", "p\rDELE victim"},
+                                       {"user\r\nDELE victim", ""}, {"user", std::string("p\0x", 3)}}) {
+    SCOPED_TRACE(testing::PrintToString(user + "/" + password));
+    ScriptedFtpServer server({});
+    UpLoadFiles::FTPCONSTR.set(server.rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(user);
+    UpLoadFiles::FTPPASSWORD.set(password);
+    UpLoadFiles::SetLimits({30000, 30, 1024, 30});
+    clearLog();
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> done{false};
+    EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Task"));
+    EXPECT_FALSE(UpLoadFiles::UploadFiles("Task/", file.string(), "a.txt", progress, done));
+    EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("Task/a.txt"));
+    EXPECT_TRUE(loggedContains("holds a CR, LF or NUL character"));
+    EXPECT_FALSE(loggedContains("victim"));
+    for (const auto& command : server.commands()) {
+      EXPECT_EQ(command.find("DELE"), std::string::npos) << command;
+      EXPECT_NE(command.rfind("PASS", 0), 0u) << "no login was tried";
+    }
+  }
+  UpLoadFiles::FTPUSERNAME.set("user");
+  UpLoadFiles::FTPPASSWORD.set("");
+}
+
 class FtpThrottledThreaded : public FtpUploadTest {
  protected:
   PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
