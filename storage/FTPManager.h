@@ -80,6 +80,11 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   // The label's words after the percentage of a file that failed, and of one that was kept.
   static constexpr const char* kFailedText = " upload failed";
   static constexpr const char* kKeptText = " sent, local copy kept";
+  // Added to kFailedText once the server refused the login: the upload ended there.
+  static constexpr const char* kLoginRefusedText = ": login refused";
+
+  // True once the server refused the login of the latest upload; false again when one starts.
+  std::atomic<bool> loginRefused{false};
 
   // Per-file done flags of the upload: false when the file's transfer starts, true once it is
   // safely on the server. Written by the worker, cleared by the collection panel.
@@ -150,6 +155,9 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   void ReportPartialFiles(const Job& job, const std::string& folder);
   void NoteSent(const std::string& recording, FileBit bit);
   bool AlreadyUploaded(const std::string& recording) const;
+  // Whether the server refused the login on the worker's connection; if so, ends the upload's
+  // display with it (`showPanel`: the tracking file's panel, when no panel is up yet).
+  bool EndedByRefusedLogin(const Job& job, bool showPanel);
   void HandOff(const Job& job);
   engine::Routine WaitThen(float seconds, std::function<void()> callback);
   bool stopping() const { return stop_.load(); }
@@ -157,7 +165,8 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
 
   // Runs `change` on the main thread, if this component still exists then.
   static void OnMainThread(const Job& job, std::function<void(FTPManager&)> change);
-  static void ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider);
+  static void ShowProgress(float percentage, bool failed, bool kept, bool loginRefused, engine::Text* label,
+                           engine::Slider* slider);
 
   // Per recording folder (<start time>-<serial>), the files that reached the server whole, over
   // every upload since the start: one whose three files did is not sent again (a second take

@@ -56,6 +56,9 @@ class FtpConnection {
   // request left the connection elsewhere.
   std::string entryPath;
   bool awayFromEntry = false;
+  // The error of a login the server refused (530), once it did: every later request on the
+  // connection fails at once with it instead of logging in again.
+  std::string loginRefusal;
 
  private:
   void* easy_ = nullptr;

@@ -223,9 +223,15 @@ bool FtpRequest::Perform() {
     error_ = "stopped";
     return false;
   }
+  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
+  if (shared && !shared->loginRefusal.empty()) {
+    loginRefused_ = true;
+    error_ = shared->loginRefusal;
+    return false;
+  }
   errorBuffer_[0] = '\0';
   PrepareCommands();
-  const CURLcode code = RunTransfer(easyOf(easy_), ownsHandle_ ? nullptr : FtpConnection::Current());
+  const CURLcode code = RunTransfer(easyOf(easy_), shared);
   NoteWhereTheConnectionIs();
   if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
     commandRefused_ = true;
@@ -235,6 +241,14 @@ bool FtpRequest::Perform() {
   }
   if (code == CURLE_OK) return true;
   commandRefused_ = code == CURLE_QUOTE_ERROR;
+  if (code == CURLE_LOGIN_DENIED) {
+    // Another try would be refused the same way (and some servers hold each refusal for seconds).
+    loginRefused_ = true;
+    error_ = "login refused";
+    if (!lastReply_.empty()) error_ += " (" + lastReply_ + ")";
+    if (shared) shared->loginRefusal = error_;
+    return false;
+  }
   if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
     error_ = "stopped";
   } else if ((code == CURLE_READ_ERROR || code == CURLE_WRITE_ERROR) && localFailure_) {

@@ -61,6 +61,8 @@ class FtpRequest {
   long ResponseCode() const;
   // True when the failure was a reply to one of SetCommands' commands.
   bool CommandRefused() const { return commandRefused_; }
+  // True when the server refused the login (530), on this request or earlier on its connection.
+  bool LoginRefused() const { return loginRefused_; }
   // The size the server reported (SetNoBody), or -1.
   std::int64_t ReportedSize() const;
   std::string ErrorText() const { return error_; }
@@ -104,6 +106,7 @@ class FtpRequest {
   FtpConnection::Sockets* sockets_ = &ownSockets_;
   bool localFailure_ = false;
   bool commandRefused_ = false;
+  bool loginRefused_ = false;
   std::string lastReply_;
   std::string error_;
   char errorBuffer_[256] = {};

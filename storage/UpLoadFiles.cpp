@@ -38,6 +38,7 @@ Snapshot takeSnapshot(const std::atomic<bool>* stop, const std::optional<std::st
 
 struct Listing {
   bool ok = false;
+  bool loginRefused = false;
   std::vector<std::string> lines;  // without line ends
   std::string error;
 };
@@ -78,6 +79,7 @@ Listing listFolder(const Snapshot& session, const std::string& url) {
     });
     if (!request.Perform()) {
       listing.error = request.ErrorText();
+      listing.loginRefused = request.LoginRefused();
       return listing;
     }
     listing.ok = true;
@@ -110,11 +112,14 @@ CommandResult runCommand(const Snapshot& session, const FtpUrl& url, std::string
 }
 
 bool makeDir(const Snapshot& session, const std::string& dirName, std::string* why = nullptr) {
-  if (listFolder(session, session.root + dirName + "/").ok) {
+  const Listing listing = listFolder(session, session.root + dirName + "/");
+  if (listing.ok) {
     engine::Log::info("已存在");
     return true;
   }
   try {
+    // The folder request would be refused the same way.
+    if (listing.loginRefused) throw std::runtime_error(listing.error);
     const FtpUrl folder = FtpUrl::Parse(session.root + dirName);
     const CommandResult made = runCommand(session, folder, "MKD");
     if (!made.ok) throw std::runtime_error(made.error);

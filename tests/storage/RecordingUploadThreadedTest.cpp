@@ -232,9 +232,9 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "7",
        .arrange = [](const Recording&) { return Peer::real(); },
        .keptLocally = all,
-       .logged = {"FTP error: ", "530"},
+       .logged = {"FTP error: ", "530", "login refused"},
        .notLogged = {"Finish", badPassword},
-       .txtPanelLeft = false,
+       .failed = all,
        .wrongPassword = badPassword},
       {.name = "recording folder already there under a task (an earlier try)",
        .task = "7",
@@ -374,6 +374,33 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
     txt.object->setActive(false);
     mp4.object->setActive(false);
     wav.object->setActive(false);
+  }
+}
+
+// A refused login is not tried again: another try gets the same answer, and a server may hold each
+// refusal for seconds (vsftpd's PAM takes 2-3 s), so that the panels sat at 0 % for half a minute.
+TEST_F(RecordingUploadThreaded, ARefusedLoginEndsTheUploadAtOnceWithoutTryingAgain) {
+  int second = 0;
+  for (const std::string task : {"", "7"}) {
+    SCOPED_TRACE("task \"" + task + "\"");
+    clearLog();
+    judged = 0;
+    manager->TaskFolder = task;
+    Peer peer = Peer::real();
+    useServer(peer, {}, "not-the-password-Zq9");
+    const Recording r = record("2026-02-03-00-00-0" + std::to_string(second++), allByteValues(7000),
+                               randomBytes(30000, 3), randomBytes(10000, 5));
+    ASSERT_TRUE(upload());
+    EXPECT_EQ(countOf(peer.ftpd->protocolLog(), "FTP command: \"USER "), 1u) << peer.ftpd->protocolLog();
+    EXPECT_TRUE(loggedContains("[FTPManager] The upload of " + r.time + "-SN1 ended: login refused (530",
+                               engine::LogType::Error));
+    EXPECT_TRUE(txt.object->activeSelf());
+    EXPECT_EQ(txt.value->text(), std::string("0%") + FTPManager::kFailedText + FTPManager::kLoginRefusedText);
+    EXPECT_FALSE(mp4.object->activeSelf());
+    EXPECT_EQ(judged, 0);
+    for (const std::string& name : {r.tracking, r.video, r.audio}) EXPECT_TRUE(fs::exists(r.local(name))) << name;
+    EXPECT_FALSE(logLine("not-the-password-Zq9"));
+    txt.object->setActive(false);
   }
 }
 
