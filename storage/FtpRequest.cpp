@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -245,19 +246,29 @@ bool FtpRequest::Perform() {
     // Another try would be refused the same way (and some servers hold each refusal for seconds).
     loginRefused_ = true;
     error_ = "login refused";
-    if (!lastReply_.empty()) error_ += " (" + lastReply_ + ")";
+    if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
     if (shared) shared->loginRefusal = error_;
     return false;
   }
   if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
     error_ = "stopped";
   } else if ((code == CURLE_READ_ERROR || code == CURLE_WRITE_ERROR) && localFailure_) {
-    error_ = code == CURLE_READ_ERROR ? "the local file could not be read" : "the local file could not be written";
+    error_ = !localError_.empty()          ? localError_
+             : code == CURLE_READ_ERROR ? "the local file could not be read"
+                                        : "the local file could not be written";
   } else {
     error_ = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+    // The library says this when the reply's read found the connection's end, and adds an error
+    // number left over from an earlier call (EINPROGRESS from the connect): no cause at all.
+    if (error_.rfind("response reading failed", 0) == 0) error_ = "the server closed the connection before its reply";
+    // "Couldn't connect to server" alone hides why (refused, unreachable, timed out).
+    long osError = 0;
+    if (code == CURLE_COULDNT_CONNECT && curl_easy_getinfo(easyOf(easy_), CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
+        osError != 0)
+      error_ += std::string(" (") + std::strerror(static_cast<int>(osError)) + ")";
   }
   // The server's own words tell a refusal apart (a full disk, a missing folder, a bad login).
-  if (!lastReply_.empty() && ResponseCode() >= 400) error_ += " (" + lastReply_ + ")";
+  if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
   return false;
 }
 
@@ -294,6 +305,9 @@ std::size_t FtpRequest::onRead(char* buffer, std::size_t size, std::size_t count
   bool ok = false;
   try {
     ok = request->reader_ && request->reader_(buffer, size * count, filled);
+  } catch (const std::exception& e) {
+    request->localError_ = e.what();
+    ok = false;
   } catch (...) {
     ok = false;
   }
@@ -310,6 +324,9 @@ std::size_t FtpRequest::onWrite(char* data, std::size_t size, std::size_t count,
   bool ok = false;
   try {
     ok = request->writer_ && request->writer_(data, bytes);
+  } catch (const std::exception& e) {
+    request->localError_ = e.what();
+    ok = false;
   } catch (...) {
     ok = false;
   }
@@ -328,7 +345,8 @@ std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count,
   // libcurl also passes made-up header lines (a size, a date) through here; replies start with a code.
   const bool reply = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                      std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
-  if (reply) request->lastReply_ = std::move(line);
+  // The QUIT that follows a failure is answered too: the refusal is the reply that tells why.
+  if (reply && line[0] >= '4') request->refusalReply_ = std::move(line);
   return bytes;
 }
 

@@ -30,7 +30,8 @@ class FtpRequest {
     long lowSpeedBytesPerSecond = 1024;
     long lowSpeedSeconds = 30;
   };
-  // Returns the bytes put into `buffer` (0 at the end), or nothing to fail the upload.
+  // Returns the bytes put into `buffer` (0 at the end), or false to fail the upload. A Reader or
+  // Writer may instead throw: the exception's text becomes the request's error.
   using Reader = std::function<bool(char* buffer, std::size_t capacity, std::size_t& filled)>;
   // Takes a piece of the body; false fails the download.
   using Writer = std::function<bool(const char* data, std::size_t size)>;
@@ -105,9 +106,11 @@ class FtpRequest {
   FtpConnection::Sockets ownSockets_;
   FtpConnection::Sockets* sockets_ = &ownSockets_;
   bool localFailure_ = false;
+  std::string localError_;
   bool commandRefused_ = false;
   bool loginRefused_ = false;
-  std::string lastReply_;
+  // The server's last reply of code 400 or above, its own words of why a request failed.
+  std::string refusalReply_;
   std::string error_;
   char errorBuffer_[256] = {};
 };

@@ -1,6 +1,8 @@
 #include "storage/UpLoadFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -19,6 +21,13 @@ namespace {
 
 // A listing is read into memory; a server that keeps sending must not exhaust it.
 constexpr std::size_t kMaxListingBytes = 16 * 1024 * 1024;
+
+// "the local file could not be <what>: <the system's reason>".
+std::runtime_error LocalFileError(const char* what, int error) {
+  std::string text = std::string("the local file could not be ") + what;
+  if (error != 0) text += std::string(": ") + std::strerror(error);
+  return std::runtime_error(text);
+}
 
 std::mutex limitsMutex;
 FtpRequest::Limits currentLimits;
@@ -73,7 +82,7 @@ Listing listFolder(const Snapshot& session, const std::string& url) {
     request.SetUrl(folder.FolderUrl());
     std::string body;
     request.SetDownload([&body](const char* data, std::size_t size) {
-      if (body.size() + size > kMaxListingBytes) return false;
+      if (body.size() + size > kMaxListingBytes) throw std::runtime_error("the listing is larger than 16 MiB");
       body.append(data, size);
       return true;
     });
@@ -202,8 +211,9 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
   if (!fs::is_regular_file(localPath, error)) throw std::runtime_error("the local file is missing: " + localPath);
 
   try {
+    errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), &std::fclose);
-    if (!file) return failed("the local file could not be opened");
+    if (!file) return failed(LocalFileError("opened", errno).what());
     const auto length = fs::file_size(localPath, error);
     if (error) return failed("the local file's length could not be read: " + error.message());
     // The percentage counts what the server's side has acknowledged, and reaches 100 only with the
@@ -214,8 +224,10 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
     request.SetUrl(target);
     request.SetUpload(
         [&](char* buffer, std::size_t capacity, std::size_t& filled) {
+          errno = 0;
           filled = std::fread(buffer, 1, capacity, file.get());
-          return filled != 0 || std::ferror(file.get()) == 0;
+          if (filled == 0 && std::ferror(file.get())) throw LocalFileError("read", errno);
+          return true;
         },
         [&](std::int64_t acknowledged) {
           if (total <= 0) return;
@@ -312,7 +324,12 @@ bool UpLoadFiles::Download(const std::string& ftpfilepath, const std::string& fi
       return created;
     };
     request.SetDownload(
-        [&](const char* data, std::size_t size) { return openLocal() && std::fwrite(data, 1, size, file.get()) == size; },
+        [&](const char* data, std::size_t size) {
+          errno = 0;
+          if (!openLocal()) throw LocalFileError("made", errno);
+          if (std::fwrite(data, 1, size, file.get()) != size) throw LocalFileError("written", errno);
+          return true;
+        },
         [](std::int64_t now, std::int64_t total) {
           // The size comes from the server's SIZE reply; without it there is no percentage.
           if (total <= 0) return;
@@ -320,8 +337,10 @@ bool UpLoadFiles::Download(const std::string& ftpfilepath, const std::string& fi
           if (p <= 100.0f) downloadProgress = p;
         });
     if (!request.Perform()) throw std::runtime_error(request.ErrorText());
-    if (!openLocal()) throw std::runtime_error("the local file could not be made");
-    if (std::fclose(file.release()) != 0) throw std::runtime_error("the local file could not be written");
+    errno = 0;
+    if (!openLocal()) throw LocalFileError("made", errno);
+    // Buffered bytes meet a full disk only here.
+    if (std::fclose(file.release()) != 0) throw LocalFileError("written", errno);
     return true;
   } catch (const std::exception& e) {
     engine::Log::error(std::string("Cannot download due to: {0}") + e.what());

@@ -259,7 +259,7 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
   };
   const std::string bytes = allByteValues(100000);
   const Row rows[] = {
-      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot upload due to: "},
+      {"server down", [&] { server->stop(); }, "Task/T1/", false, "(Connection refused)"},
       {"wrong password", [&] { UpLoadFiles::FTPPASSWORD.set("not-" + server->password()); }, "Task/T2/", false,
        "530"},
       {"folder already there",
@@ -269,7 +269,8 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
          // The login's user may list this folder but not write into it.
          server->makeReadOnly("locked");
        },
-       "locked/", false, ""},
+       // The server's own words, not those of its answer to the QUIT after the failure.
+       "locked/", false, "(550 Not enough privileges.)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -324,6 +325,12 @@ TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
   EXPECT_FALSE(UpLoadFiles::Download("files/gone.txt", into.string(), "gone.txt"));
   EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
   EXPECT_FALSE(fs::exists(into / "gone.txt"));
+
+  // A local failure names the system's reason.
+  clearLog();
+  writeFile(temp_ / "not-a-folder", "");
+  EXPECT_FALSE(UpLoadFiles::Download("files/testFTP.txt", (temp_ / "not-a-folder").string(), "testFTP.txt"));
+  EXPECT_TRUE(errorLogged("Cannot download due to: {0}the local file could not be made: Not a directory"));
 
   const std::string root = server->rootUrl();
   EXPECT_EQ(UpLoadFiles::GetFileSize(root + "files/testFTP.txt"), 70000);
@@ -410,31 +417,54 @@ class FtpThrottledThreaded : public FtpUploadTest {
   PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
 };
 
+// Killed while the client still writes the file (a large one), or once all of it sits in the
+// connection's buffers and the client waits for the server's reply (a small one): either way the
+// upload fails soon, and the reason given is what happened, not a stale error number.
 TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHanging) {
-  const std::string bytes = randomBytes(24 * 1024 * 1024, 3);
-  const fs::path file = local("CameraRecord.mp4", bytes);
-  server->makeUserFolder("Task");
-  auto upload = std::async(std::launch::async, [&] {
-    return UpLoadFiles::UploadFiles("Task/T/", file.string(), "CameraRecord.mp4", progress, done);
-  });
-  // Wait until the throttled transfer is under way on the server's side.
-  const fs::path arrived = server->home() / "Task" / "T" / "CameraRecord.mp4";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline && (!fs::exists(arrived) || fs::file_size(arrived) < 256 * 1024))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(arrived));
-  const auto killedAt = std::chrono::steady_clock::now();
-  server->stop();
-  ASSERT_EQ(upload.wait_for(std::chrono::seconds(15)), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(12));
-  EXPECT_FALSE(upload.get());
-  EXPECT_FALSE(done);
-  EXPECT_GT(progress.load(), 0.0f);
-  EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
-  EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
-  EXPECT_LT(fs::file_size(arrived), bytes.size());
-  EXPECT_TRUE(readFile(file) == bytes);
-  EXPECT_FALSE(errorLogged("Finish"));
+  struct Case {
+    std::size_t size;
+    long rate;
+    std::size_t strikeAt;  // bytes on the server's disk
+    const char* cause;
+  };
+  for (const Case c : {Case{24 * 1024 * 1024, 256 * 1024, 256 * 1024, "Connection reset by peer"},
+                       Case{200 * 1000, 16 * 1024, 16 * 1024, "the server closed the connection before its reply"}}) {
+    SCOPED_TRACE(c.size);
+    server = std::make_unique<PyFtpServer>(PyFtpServer::Options{.maxRateBytesPerSecond = c.rate});
+    server->start();
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(server->user());
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+    clearLog();
+    const std::string bytes = randomBytes(c.size, 3);
+    const fs::path file = local("CameraRecord.mp4", bytes);
+    server->makeUserFolder("Task");
+    const fs::path arrived = server->home() / "Task" / "T" / "CameraRecord.mp4";
+    std::error_code ignored;
+    fs::remove(arrived, ignored);
+    auto upload = std::async(std::launch::async, [&] {
+      return UpLoadFiles::UploadFiles("Task/T/", file.string(), "CameraRecord.mp4", progress, done);
+    });
+    // Wait until the throttled transfer is under way on the server's side.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && (!fs::exists(arrived) || fs::file_size(arrived) < c.strikeAt))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(arrived));
+    const auto killedAt = std::chrono::steady_clock::now();
+    server->stop();
+    ASSERT_EQ(upload.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(12));
+    EXPECT_FALSE(upload.get());
+    EXPECT_FALSE(done);
+    EXPECT_GT(progress.load(), 0.0f);
+    EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
+    EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
+    EXPECT_TRUE(errorLogged(c.cause));
+    EXPECT_FALSE(loggedContains("errno")) << "a stale error number names no cause";
+    EXPECT_LT(fs::file_size(arrived), bytes.size());
+    EXPECT_TRUE(readFile(file) == bytes);
+    EXPECT_FALSE(errorLogged("Finish"));
+  }
 }
 
 class FtpDosListingTest : public FtpUploadTest {
