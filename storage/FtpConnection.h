@@ -9,6 +9,7 @@
 // A Scope makes the connection the one that every FtpRequest made on its thread uses while the
 // scope lives. Without a scope each request has a connection of its own, closed at its end.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ class FtpConnection {
   // keeps the callbacks of the request that opened it for as long as the connection lives.
   struct Sockets {
     int latest = -1;
+    // The first socket of the connection: its control connection.
+    int control = -1;
     std::vector<int> open;
+    // While set, called with any other socket (a data connection) just before the library closes it.
+    std::function<void(int)> beforeClosing;
   };
 
   // `stop`, when given and raised by the end, closes the connection without a word to the server:

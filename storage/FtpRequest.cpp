@@ -1,7 +1,6 @@
 #include "storage/FtpRequest.h"
 
 #include <curl/curl.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,7 +80,8 @@ CURLcode RunTransfer(CURL* easy, FtpConnection* shared) {
 
 }  // namespace
 
-FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop) : stop_(stop) {
+FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop)
+    : stop_(stop), limits_(limits) {
   initialiseLibrary();
   FtpConnection* shared = FtpConnection::Current();
   CURL* easy = nullptr;
@@ -197,7 +197,12 @@ void FtpRequest::SetNoBody() {
 void FtpRequest::SetUpload(Reader reader, UploadProgress progress) {
   reader_ = std::move(reader);
   uploadProgress_ = std::move(progress);
+  upload_ = std::make_unique<FtpUploadProgress>(std::chrono::seconds(limits_.lowSpeedSeconds),
+                                                std::chrono::seconds(limits_.responseTimeoutSeconds),
+                                                limits_.lowSpeedBytesPerSecond);
   if (!easy_) return;
+  // The library's rate limit would end a slow link that still moves; onProgress watches instead.
+  curl_easy_setopt(easyOf(easy_), CURLOPT_LOW_SPEED_LIMIT, 0L);
   curl_easy_setopt(easyOf(easy_), CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(easyOf(easy_), CURLOPT_READFUNCTION, &FtpRequest::onRead);
   curl_easy_setopt(easyOf(easy_), CURLOPT_READDATA, this);
@@ -232,7 +237,15 @@ bool FtpRequest::Perform() {
   }
   errorBuffer_[0] = '\0';
   PrepareCommands();
+  if (upload_)
+    sockets_->beforeClosing = [this](int data) {
+      // The library closes the data connection once the file is sent and then gives the server's
+      // reply a fixed time; the server may still be reading, so the reply is awaited here first.
+      if (readerFinished_ && !stalled_ && !stopRequested())
+        upload_->FinishSending(data, sockets_->control, stop_, [this](std::int64_t held) { ReportUpload(held); });
+    };
   const CURLcode code = RunTransfer(easyOf(easy_), shared);
+  sockets_->beforeClosing = nullptr;
   NoteWhereTheConnectionIs();
   if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
     commandRefused_ = true;
@@ -252,6 +265,9 @@ bool FtpRequest::Perform() {
   }
   if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
     error_ = "stopped";
+  } else if (code == CURLE_ABORTED_BY_CALLBACK && stalled_) {
+    error_ = "the server took nothing for longer than " + std::to_string(limits_.lowSpeedSeconds) +
+             " s and the time to read its buffer at " + std::to_string(limits_.lowSpeedBytesPerSecond) + " bytes/s";
   } else if ((code == CURLE_READ_ERROR || code == CURLE_WRITE_ERROR) && localFailure_) {
     error_ = !localError_.empty()          ? localError_
              : code == CURLE_READ_ERROR ? "the local file could not be read"
@@ -315,6 +331,8 @@ std::size_t FtpRequest::onRead(char* buffer, std::size_t size, std::size_t count
     request->localFailure_ = true;
     return CURL_READFUNC_ABORT;
   }
+  if (request->upload_) request->upload_->Handed(filled);
+  if (filled == 0) request->readerFinished_ = true;
   return filled;
 }
 
@@ -354,16 +372,12 @@ int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow,
                            std::int64_t ulNow) {
   auto* request = static_cast<FtpRequest*>(self);
   if (request->stopRequested()) return 1;
-  if (request->uploadProgress_ && ulNow > 0) {
-    // What the library has written may still sit in the send queue: a server that dies now never
-    // had it.
-    int queued = 0;
-    const int data = request->sockets_->latest;
-    if (data < 0 || ioctl(data, TIOCOUTQ, &queued) != 0) queued = 0;
-    const std::int64_t acknowledged = ulNow > queued ? ulNow - queued : 0;
-    try {
-      request->uploadProgress_(acknowledged);
-    } catch (...) {
+  if (request->upload_ && ulNow > 0) {
+    const int latest = request->sockets_->latest;
+    request->ReportUpload(request->upload_->Measure(latest == request->sockets_->control ? -1 : latest));
+    if (request->upload_->Stalled()) {
+      request->stalled_ = true;
+      return 1;
     }
   }
   if (request->downloadProgress_) {
@@ -376,11 +390,21 @@ int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow,
   return 0;
 }
 
+void FtpRequest::ReportUpload(std::int64_t held) {
+  if (!uploadProgress_) return;
+  try {
+    uploadProgress_(held);
+  } catch (...) {
+    // Progress is only shown; a failure to show it must not end the transfer.
+  }
+}
+
 int FtpRequest::onOpenSocket(void* sockets, int /*purpose*/, void* address) {
   auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
   const auto* at = static_cast<const curl_sockaddr*>(address);
   const int fd = socket(at->family, at->socktype | SOCK_CLOEXEC, at->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;
+  if (watched->open.empty()) watched->control = fd;
   watched->latest = fd;
   watched->open.push_back(fd);
   return fd;
@@ -388,6 +412,10 @@ int FtpRequest::onOpenSocket(void* sockets, int /*purpose*/, void* address) {
 
 int FtpRequest::onCloseSocket(void* sockets, int fd) {
   auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
+  if (watched->control == fd)
+    watched->control = -1;
+  else if (watched->beforeClosing)
+    watched->beforeClosing(fd);
   if (watched->latest == fd) watched->latest = -1;
   std::erase(watched->open, fd);
   return close(fd);

@@ -216,27 +216,45 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
     if (!file) return failed(LocalFileError("opened", errno).what());
     const auto length = fs::file_size(localPath, error);
     if (error) return failed("the local file's length could not be read: " + error.message());
-    // The percentage counts what the server's side has acknowledged, and reaches 100 only with the
+    // The percentage counts what the server is believed to hold, and reaches 100 only with the
     // server's confirmation of the whole file: bytes still on their way would be lost with a server
     // that fails now. A file still growing is sent up to the end found while reading.
     const auto total = static_cast<std::int64_t>(length);
-    FtpRequest request(session.login, session.limits, session.stop);
-    request.SetUrl(target);
-    request.SetUpload(
-        [&](char* buffer, std::size_t capacity, std::size_t& filled) {
-          errno = 0;
-          filled = std::fread(buffer, 1, capacity, file.get());
-          if (filled == 0 && std::ferror(file.get())) throw LocalFileError("read", errno);
-          return true;
-        },
-        [&](std::int64_t acknowledged) {
-          if (total <= 0) return;
-          const float p = std::min(Percentage(acknowledged, total), kBeforeConfirmation);
-          uploadProgress = p;
-          progress = p;
-        });
-    // The transfer counts as done only once the server has confirmed it (226), which libcurl checks.
-    if (!request.Perform()) return failed(request.ErrorText());
+    const auto show = [&](std::int64_t held) {
+      if (total <= 0) return;
+      const float p = std::min(Percentage(held, total), kBeforeConfirmation);
+      uploadProgress = p;
+      progress = p;
+    };
+    std::optional<std::string> transferError;
+    bool serverAnswers = false;
+    {
+      FtpRequest request(session.login, session.limits, session.stop);
+      request.SetUrl(target);
+      request.SetUpload(
+          [&](char* buffer, std::size_t capacity, std::size_t& filled) {
+            errno = 0;
+            filled = std::fread(buffer, 1, capacity, file.get());
+            if (filled == 0 && std::ferror(file.get())) throw LocalFileError("read", errno);
+            return true;
+          },
+          show);
+      // The transfer counts as done only once the server has confirmed it (226), which libcurl checks.
+      if (!request.Perform()) {
+        transferError = request.ErrorText();
+        serverAnswers = request.ServerRefused();
+      }
+    }
+    if (transferError) {
+      // A server that still answers tells what it kept (a full disk keeps the part before).
+      std::string ignored;
+      if (serverAnswers && !(stop && stop->load()))
+        if (const auto kept = sizeOf(session, target, ignored)) {
+          progress = 0.0f;
+          show(*kept);
+        }
+      return failed(*transferError);
+    }
     file.reset();
     if (total > 0) {
       uploadProgress = 100.0f;

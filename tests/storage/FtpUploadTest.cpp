@@ -456,7 +456,6 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
     EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(12));
     EXPECT_FALSE(upload.get());
     EXPECT_FALSE(done);
-    EXPECT_GT(progress.load(), 0.0f);
     EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
     EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
     EXPECT_TRUE(errorLogged(c.cause));
@@ -464,6 +463,109 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
     EXPECT_LT(fs::file_size(arrived), bytes.size());
     EXPECT_TRUE(readFile(file) == bytes);
     EXPECT_FALSE(errorLogged("Finish"));
+  }
+}
+
+// Links slower than the server's reply limit allows for a whole file: a file that needs several
+// times the limits arrives, the percentage never counts more than the server holds, and after a
+// failure it shows what the server kept where the server can tell.
+class FtpSlowLinkThreaded : public EngineFixture {
+ protected:
+  void TearDown() override {
+    server.reset();
+    UpLoadFiles::FTPCONSTR.set("");
+    UpLoadFiles::FTPUSERNAME.set("user");
+    UpLoadFiles::FTPPASSWORD.set("");
+    UpLoadFiles::SetLimits({});
+    EngineFixture::TearDown();
+  }
+  void startServer(PyFtpServer::Options options) {
+    server = std::make_unique<PyFtpServer>(options);
+    server->start();
+    server->makeUserFolder("Task");
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(server->user());
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+  }
+  // What the server has written of the file so far.
+  std::int64_t onDisk() const {
+    std::error_code error;
+    const auto size = fs::file_size(server->home() / "Task" / "T" / "AudioRecord.wav", error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+  }
+  // The upload on a thread of its own; meanwhile, every few milliseconds, the percentage shown is
+  // checked against what the server has written (read after it, so never behind it). `strike`
+  // (when given) ends the server once it has written that many bytes.
+  bool uploadWatched(const std::string& bytes, std::int64_t strikeAt = -1) {
+    const fs::path file = temp_ / "local" / "AudioRecord.wav";
+    writeFile(file, bytes);
+    const auto total = static_cast<std::int64_t>(bytes.size());
+    auto upload = std::async(std::launch::async, [&] {
+      return UpLoadFiles::UploadFiles("Task/T/", file.string(), "AudioRecord.wav", progress, done);
+    });
+    while (upload.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+      const float shown = progress.load();
+      const std::int64_t written = onDisk();
+      if (shown > highest) highest = shown;
+      // The server's own buffer of a piece it has read but not yet written.
+      if (shown > UpLoadFiles::Percentage(written + kServerPiece, total)) ++overstated;
+      if (strikeAt >= 0 && written >= strikeAt && server->running()) server->stop();
+    }
+    return upload.get();
+  }
+  static constexpr std::int64_t kServerPiece = 16 * 1024;
+  std::unique_ptr<PyFtpServer> server;
+  std::atomic<float> progress{0.0f};
+  std::atomic<bool> done{false};
+  float highest = 0.0f;
+  int overstated = 0;
+};
+
+TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
+  startServer({.maxRateBytesPerSecond = 64 * 1024});
+  // Limits of 3 s for a file of 16 s: the reply to its end comes long after the last byte left.
+  UpLoadFiles::SetLimits({30000, 3, 1024, 3});
+  const std::string bytes = randomBytes(1024 * 1024, 11);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(uploadWatched(bytes)) << (logged().empty() ? std::string() : logged().back().text);
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9)) << "the link was not slow";
+  EXPECT_TRUE(done);
+  EXPECT_FLOAT_EQ(progress, 100.0f);
+  EXPECT_TRUE(readFile(server->home() / "Task" / "T" / "AudioRecord.wav") == bytes);
+  EXPECT_EQ(overstated, 0) << "the percentage ran ahead of what the server held";
+  EXPECT_GT(highest, 20.0f) << "the percentage moved during the transfer";
+}
+
+TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
+  // The recording's audio file of the field report (266 KB), which fits whole into the buffers
+  // of the connection: what was written to them tells nothing of what the server took.
+  const std::string bytes = randomBytes(266 * 1000, 12);
+  const auto total = static_cast<std::int64_t>(bytes.size());
+  UpLoadFiles::SetLimits({30000, 30, 1024, 30});
+  {
+    SCOPED_TRACE("killed");
+    startServer({.maxRateBytesPerSecond = 24 * 1024});
+    clearLog();
+    EXPECT_FALSE(uploadWatched(bytes, total / 2));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(overstated, 0);
+    // A server that is gone cannot tell what it kept: what it was believed to hold stays.
+    EXPECT_LE(progress.load(), UpLoadFiles::Percentage(onDisk() + kServerPiece, total));
+    EXPECT_TRUE(loggedContains("Upload AudioRecord.wav failed: "));
+  }
+  {
+    SCOPED_TRACE("disk full");
+    constexpr long kRoom = 60000;  // 22.6 %
+    startServer({.maxRateBytesPerSecond = 24 * 1024, .diskSpaceBytes = kRoom});
+    clearLog();
+    overstated = 0;
+    EXPECT_FALSE(uploadWatched(bytes));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(overstated, 0);
+    ASSERT_EQ(onDisk(), kRoom);
+    // The server still answers and tells what it kept.
+    EXPECT_FLOAT_EQ(progress.load(), UpLoadFiles::Percentage(kRoom, total));
+    EXPECT_TRUE(loggedContains("(426 "));
   }
 }
 

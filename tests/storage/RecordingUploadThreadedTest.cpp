@@ -422,8 +422,9 @@ TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortO
     judged = 0;
     Peer peer = Peer::real({.maxRateBytesPerSecond = 64 * 1024});
     useServer(peer);
-    // The frozen server is given up by the low-speed limit.
-    UpLoadFiles::SetLimits({3000, 5, 1024, 2});
+    // The frozen server is given up once nothing moved for 2 s and the time to read its buffer at
+    // 256 KiB/s.
+    UpLoadFiles::SetLimits({3000, 5, 256 * 1024, 2});
     const Recording r = record("2026-02-02-00-00-0" + std::to_string(second++), randomBytes(917685, 17),
                                randomBytes(300000, 18), randomBytes(50000, 19));
     manager->UpLoad();
@@ -442,6 +443,11 @@ TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortO
     EXPECT_TRUE(logLine("Upload " + r.tracking + " failed: ")) << "the failed file by its name";
     EXPECT_FALSE(logLine("Upload " + r.tracking + " Finish"));
     EXPECT_LE(manager->upload_txt.load(), UpLoadFiles::kBeforeConfirmation);
+    // No more than the server holds (and a piece it read but has not written yet).
+    std::error_code error;
+    const auto kept = static_cast<std::int64_t>(fs::file_size(arriving, error));
+    EXPECT_LE(manager->upload_txt.load(),
+              UpLoadFiles::Percentage(kept + 16 * 1024, static_cast<std::int64_t>(r.trackingBytes.size())));
     EXPECT_NE(txt.value->text().find(FTPManager::kFailedText), std::string::npos) << txt.value->text();
     EXPECT_NE(txt.value->text().rfind("100%", 0), 0u) << txt.value->text();
     EXPECT_TRUE(txt.object->activeSelf());
