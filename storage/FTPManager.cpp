@@ -166,6 +166,12 @@ void FTPManager::NoteSent(const std::string& recording, FileBit bit) {
   sentFiles_[recording] |= bit;
 }
 
+bool FTPManager::AlreadySent(const std::string& recording, FileBit bit) const {
+  std::lock_guard lock(sentMutex_);
+  const auto found = sentFiles_.find(recording);
+  return found != sentFiles_.end() && (found->second & bit) != 0;
+}
+
 bool FTPManager::AlreadyUploaded(const std::string& recording) const {
   std::lock_guard lock(sentMutex_);
   const auto found = sentFiles_.find(recording);
@@ -221,6 +227,12 @@ FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, 
   }
   file.failed.store(false);
   file.kept.store(false);
+  if (AlreadySent(job.descriptor.TaskTimeAndSN, file.bit) && !fs::exists(file.local)) {
+    // Sent whole by an earlier try of this recording (its local copy went then): it reads as sent.
+    file.progress.store(100.0f);
+    file.done.store(true);
+    return Outcome::Sent;
+  }
   try {
     if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root)) {
       if (!stopping()) file.failed.store(true);

@@ -154,6 +154,7 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
                        const std::filesystem::path& local);
   void ReportPartialFiles(const Job& job, const std::string& folder);
   void NoteSent(const std::string& recording, FileBit bit);
+  bool AlreadySent(const std::string& recording, FileBit bit) const;
   bool AlreadyUploaded(const std::string& recording) const;
   // Whether the server refused the login on the worker's connection; if so, ends the upload's
   // display with it (`showPanel`: the tracking file's panel, when no panel is up yet).

@@ -527,6 +527,12 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   EXPECT_FALSE(fs::exists(r.local(r.audio)));
   // The tracking file, sent the first time, is gone here; the audio went, so the hand-off follows.
   EXPECT_EQ(judged, 1);
+  // Each file reads as on the server, the one sent by the first try too, and no panel stays up.
+  for (const Panel* panel : {&txt, &mp4, &wav}) {
+    EXPECT_EQ(panel->value->text(), "100%");
+    EXPECT_FLOAT_EQ(panel->slider->value(), 100.0f);
+    EXPECT_FALSE(panel->object->activeSelf()) << panel->value->text();
+  }
 }
 
 // Each request on a connection of its own would log in eleven times for one recording.
