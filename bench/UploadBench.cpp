@@ -193,6 +193,8 @@ int main() {
   server.start();
   server.makeUserFolder("curl");
   server.makeUserFolder("curl3");
+  // The uploads without a task go into "Other" (the login folder itself takes no new folder).
+  server.makeUserFolder("Other");
 
   const fs::path curlFile = scratch / "curl" / "CameraRecord.mp4";
   makeFile(curlFile);
@@ -234,7 +236,8 @@ int main() {
                 own.transferSeconds, own.afterSeconds, own.worstFrameWork * 1e3, curlThree.seconds, ownThree.seconds);
     // The server's copies go, so that the disk holds one of each at a time.
     std::error_code ignored;
-    fs::remove_all(server.home() / "Other", ignored);
+    for (const auto& recording : fs::directory_iterator(server.home() / "Other", ignored))
+      fs::remove_all(recording.path(), ignored);
     fs::remove(server.home() / "curl" / "CameraRecord.mp4", ignored);
     for (const char* name : {"trackingData.txt", "CameraRecord.mp4", "AudioRecord.wav"})
       fs::remove(server.home() / "curl3" / name, ignored);

@@ -89,9 +89,10 @@ VsftpdServer::VsftpdServer(Options options) : options_(options) {
   fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
   fs::create_directories(dir_ / "empty");
+  // The login folder itself stays the benchmark's (vsftpd refuses a confined login whose root it
+  // may write); the folders made in it with makeUserFolder take the uploads.
   home_ = dir_ / "home";
   fs::create_directories(home_);
-  giveToLogin(home_);
   config_ = dir_ / "vsftpd.conf";
   log_ = dir_ / "protocol.log";
   errors_ = dir_ / "errors.txt";
@@ -120,8 +121,7 @@ void VsftpdServer::writeConfig() const {
          "no_anon_password=YES\n"
       << "ftp_username=" << kLoginAccount << "\n"
       << "anon_root=" << home_.string() << "\n"
-      << "allow_writeable_chroot=YES\n"
-         "write_enable=YES\n"
+      << "write_enable=YES\n"
          "anon_upload_enable=YES\n"
          "anon_mkdir_write_enable=YES\n"
          "anon_other_write_enable=YES\n"

@@ -2,8 +2,9 @@
 // A real FTP server for the upload benchmark: vsftpd in the foreground on its own loopback address
 // (127.0.0.x) and a high port, with a passive port range next to it and its protocol log on. It
 // changes no account of the machine: the login is vsftpd's anonymous one ("anonymous", no
-// password), confined to a login folder of the benchmark's own that may be written, under the
-// unprivileged account the vsftpd package made for it ("ftp"). What arrived can be read back from
+// password), confined to a login folder of the benchmark's own, under the unprivileged account
+// the vsftpd package made for it ("ftp"); the login may write in the folders made with
+// makeUserFolder, not in the login folder itself. What arrived can be read back from
 // disk. The server runs in a process group of its own, all of which ends at stop(). Needs root
 // (vsftpd's confinement of the login) and the "ftp" account.
 #include <sys/types.h>
