@@ -469,16 +469,9 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
 // Links slower than the server's reply limit allows for a whole file: a file that needs several
 // times the limits arrives, the percentage never counts more than the server holds, and after a
 // failure it shows what the server kept where the server can tell.
-class FtpSlowLinkThreaded : public EngineFixture {
+class FtpSlowLinkThreaded : public FtpUploadTest {
  protected:
-  void TearDown() override {
-    server.reset();
-    UpLoadFiles::FTPCONSTR.set("");
-    UpLoadFiles::FTPUSERNAME.set("user");
-    UpLoadFiles::FTPPASSWORD.set("");
-    UpLoadFiles::SetLimits({});
-    EngineFixture::TearDown();
-  }
+  // A server of the test's own in place of the fixture's.
   void startServer(PyFtpServer::Options options) {
     server = std::make_unique<PyFtpServer>(options);
     server->start();
@@ -514,9 +507,6 @@ class FtpSlowLinkThreaded : public EngineFixture {
     return upload.get();
   }
   static constexpr std::int64_t kServerPiece = 16 * 1024;
-  std::unique_ptr<PyFtpServer> server;
-  std::atomic<float> progress{0.0f};
-  std::atomic<bool> done{false};
   float highest = 0.0f;
   int overstated = 0;
 };
