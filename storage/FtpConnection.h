@@ -27,6 +27,9 @@ class FtpConnection {
     std::vector<int> open;
     // While set, called with any other socket (a data connection) just before the library closes it.
     std::function<void(int)> beforeClosing;
+    // A refusal (a reply of 400 or above) the server had sent when the library closed the control
+    // connection unread, after a failure of its own (the server reset the data connection first).
+    std::string unreadRefusal;
   };
 
   // `stop`, when given and raised by the end, closes the connection without a word to the server:

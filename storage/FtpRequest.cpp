@@ -241,11 +241,15 @@ bool FtpRequest::Perform() {
     sockets_->beforeClosing = [this](int data) {
       // The library closes the data connection once the file is sent and then gives the server's
       // reply a fixed time; the server may still be reading, so the reply is awaited here first.
-      if (readerFinished_ && !stalled_ && !stopRequested())
-        upload_->FinishSending(data, sockets_->control, stop_, [this](std::int64_t held) { ReportUpload(held); });
+      if (readerFinished_ && !stalled_ && !stopRequested() &&
+          !upload_->FinishSending(data, sockets_->control, stop_, [this](std::int64_t held) { ReportUpload(held); }))
+        stalled_ = true;
     };
+  sockets_->unreadRefusal.clear();
   const CURLcode code = RunTransfer(easyOf(easy_), shared);
   sockets_->beforeClosing = nullptr;
+  if (refusalReply_.empty()) refusalReply_ = std::move(sockets_->unreadRefusal);
+  sockets_->unreadRefusal.clear();
   NoteWhereTheConnectionIs();
   if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
     commandRefused_ = true;
@@ -412,8 +416,16 @@ int FtpRequest::onOpenSocket(void* sockets, int /*purpose*/, void* address) {
 
 int FtpRequest::onCloseSocket(void* sockets, int fd) {
   auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
-  if (watched->control == fd)
+  if (watched->control == fd) {
     watched->control = -1;
+    char waiting[512];
+    const ssize_t got = recv(fd, waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
+    if (got >= 4) {
+      std::string line(waiting, static_cast<std::size_t>(got));
+      line = line.substr(0, line.find_first_of("\r\n"));
+      if (IsReply(line) && line[0] >= '4') watched->unreadRefusal = line;
+    }
+  }
   else if (watched->beforeClosing)
     watched->beforeClosing(fd);
   if (watched->latest == fd) watched->latest = -1;

@@ -68,9 +68,8 @@ class FtpRequest {
   bool CommandRefused() const { return commandRefused_; }
   // True when the server refused the login (530), on this request or earlier on its connection.
   bool LoginRefused() const { return loginRefused_; }
-  // True when the failure came with a refusal of the server's own (a reply of 400 or above): it
-  // still answers.
-  bool ServerRefused() const { return !refusalReply_.empty(); }
+  // True when an upload failed because nothing moved any more (the server may be hung).
+  bool Stalled() const { return stalled_; }
   // The size the server reported (SetNoBody), or -1.
   std::int64_t ReportedSize() const;
   std::string ErrorText() const { return error_; }

@@ -62,7 +62,7 @@ bool FtpUploadProgress::Stalled() const {
   return handed_ > 0 && Clock::now() - lastMove_ > stallLimit_ + BufferAllowance();
 }
 
-void FtpUploadProgress::FinishSending(int dataSocket, int controlSocket, const std::atomic<bool>* stop,
+bool FtpUploadProgress::FinishSending(int dataSocket, int controlSocket, const std::atomic<bool>* stop,
                                       const std::function<void(std::int64_t)>& report) {
   // The end of the file, as closing the connection would say it; the socket stays open to be read.
   shutdown(dataSocket, SHUT_WR);
@@ -71,18 +71,19 @@ void FtpUploadProgress::FinishSending(int dataSocket, int controlSocket, const s
   while (!(stop && stop->load())) {
     pollfd watched[2] = {{controlSocket, POLLIN, 0}, {dataSocket, 0, 0}};
     // The reply, the control connection's end or an error on either: the library takes it from here.
-    if (poll(watched, 2, kPollMs) > 0) return;
+    if (poll(watched, 2, kPollMs) > 0) return true;
     const std::int64_t held = Measure(dataSocket);
     if (held != shown && report) report(held);
     shown = held;
     const auto now = Clock::now();
     if (unacknowledged_ > 0) {
-      if (Stalled()) return;
+      if (Stalled()) return false;
       continue;
     }
     if (allAcknowledged == Clock::time_point{}) allAcknowledged = now;
-    if (now - allAcknowledged > replyLimit_ + BufferAllowance()) return;
+    if (now - allAcknowledged > replyLimit_ + BufferAllowance()) return false;
   }
+  return true;
 }
 
 }  // namespace UpLoad

@@ -43,8 +43,8 @@ class FtpUploadProgress {
   bool Stalled() const;
 
   // The end of the file: says so to the server (the data connection's write side is shut) and waits
-  // as described above; `report` gets each new estimate.
-  void FinishSending(int dataSocket, int controlSocket, const std::atomic<bool>* stop,
+  // as described above; `report` gets each new estimate. False when it gave up waiting.
+  bool FinishSending(int dataSocket, int controlSocket, const std::atomic<bool>* stop,
                      const std::function<void(std::int64_t)>& report);
 
  private:

@@ -227,7 +227,7 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
       progress = p;
     };
     std::optional<std::string> transferError;
-    bool serverAnswers = false;
+    bool worthAsking = false;
     {
       FtpRequest request(session.login, session.limits, session.stop);
       request.SetUrl(target);
@@ -242,13 +242,14 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
       // The transfer counts as done only once the server has confirmed it (226), which libcurl checks.
       if (!request.Perform()) {
         transferError = request.ErrorText();
-        serverAnswers = request.ServerRefused();
+        // A server that is gone answers at once that it is; only a hung one would hold the question.
+        worthAsking = !request.Stalled() && !request.LoginRefused();
       }
     }
     if (transferError) {
       // A server that still answers tells what it kept (a full disk keeps the part before).
       std::string ignored;
-      if (serverAnswers && !(stop && stop->load()))
+      if (worthAsking && !(stop && stop->load()))
         if (const auto kept = sizeOf(session, target, ignored)) {
           progress = 0.0f;
           show(*kept);
