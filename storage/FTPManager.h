@@ -12,10 +12,12 @@
 //
 // A server that cannot tell a file's size (no SIZE) gets the files as its confirmation says, the
 // hand-off follows, and the local copies are kept (nothing is deleted unverified), which their
-// panels say. A file that fails is logged with its name and the reason, and its panel says so; the percentages
-// count what the server acknowledged. A recording whose three files all reached the server whole
-// is not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
-// already says which of the files there are partial copies (each is replaced whole).
+// panels say. A file that fails is logged with its name and the reason, and its panel says so; the
+// percentages count what the server is believed to hold. A login the server refuses ends the
+// upload at once ("login refused"). A recording whose three files all reached the server whole is
+// not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
+// already says which of the files there are partial copies (each is replaced whole); a file the
+// earlier try sent whole reads 100 %.
 //
 // An upload is refused (and logged) while one runs, before any recording, and while the recording
 // is still open, its video still being written or its audio still captured: the files would be
