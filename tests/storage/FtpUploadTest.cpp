@@ -524,7 +524,7 @@ TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
 }
 
 TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
-  // The recording's audio file of the field report (266 KB), which fits whole into the buffers
+  // A recording's audio file of a few seconds (266 KB), which fits whole into the buffers
   // of the connection: what was written to them tells nothing of what the server took.
   const std::string bytes = randomBytes(266 * 1000, 12);
   const auto total = static_cast<std::int64_t>(bytes.size());
