@@ -5,7 +5,8 @@
 // video 20 MiB, audio 300 KiB) against one `curl -T "{a,b,c}"` that sends the three files over one
 // connection.
 //
-// Needs root (vsftpd and its local test users) and the curl command. Arguments are ignored, so that
+// Needs root (vsftpd, with its anonymous login confined to a folder of the benchmark's own; no
+// account of the machine is made or changed) and the curl command. Arguments are ignored, so that
 // the benchmark runner's flags do no harm.
 #include <fmt/format.h>
 #include <unistd.h>
@@ -77,7 +78,9 @@ CurlRun curlUpload(const std::string& files, const std::string& target, const te
   const fs::path netrc = scratch / "netrc";
   {
     std::ofstream out(netrc, std::ios::trunc);
-    out << "machine " << server.address() << " login " << server.user() << " password " << server.password() << "\n";
+    out << "machine " << server.address() << " login " << server.user();
+    if (!server.password().empty()) out << " password " << server.password();
+    out << "\n";
   }
   fs::permissions(netrc, fs::perms::owner_read | fs::perms::owner_write);
   const std::string command = fmt::format("curl -s -S --netrc-file '{}' --ftp-create-dirs -T '{}' '{}{}'",
@@ -181,7 +184,7 @@ double median(std::vector<double> values) {
 
 int main() {
   if (geteuid() != 0) {
-    std::puts("UploadBench: needs root (vsftpd with local test users); skipped");
+    std::puts("UploadBench: needs root (vsftpd confining its anonymous login); skipped");
     return 0;
   }
   engine::Log::setConsoleLevel(engine::LogType::Exception);
@@ -190,6 +193,8 @@ int main() {
   server.start();
   server.makeUserFolder("curl");
   server.makeUserFolder("curl3");
+  // The uploads without a task go into "Other" (the login folder itself takes no new folder).
+  server.makeUserFolder("Other");
 
   const fs::path curlFile = scratch / "curl" / "CameraRecord.mp4";
   makeFile(curlFile);
@@ -231,7 +236,8 @@ int main() {
                 own.transferSeconds, own.afterSeconds, own.worstFrameWork * 1e3, curlThree.seconds, ownThree.seconds);
     // The server's copies go, so that the disk holds one of each at a time.
     std::error_code ignored;
-    fs::remove_all(server.home() / "Other", ignored);
+    for (const auto& recording : fs::directory_iterator(server.home() / "Other", ignored))
+      fs::remove_all(recording.path(), ignored);
     fs::remove(server.home() / "curl" / "CameraRecord.mp4", ignored);
     for (const char* name : {"trackingData.txt", "CameraRecord.mp4", "AudioRecord.wav"})
       fs::remove(server.home() / "curl3" / name, ignored);

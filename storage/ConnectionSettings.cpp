@@ -105,9 +105,18 @@ bool ConnectionSettings::WritePassword(const std::string& password) {
   return true;
 }
 
-void ConnectionSettings::ApplyToClients() {
+bool ConnectionSettings::StoredPasswordRefused() { return UpLoad::FtpUrl::HasLineBreakOrNul(FtpPassword()); }
+
+void ConnectionSettings::ApplyToClients(bool reportRefusal) {
   UpLoad::UpLoadFiles::FTPUSERNAME.set(FtpUser());
-  UpLoad::UpLoadFiles::FTPPASSWORD.set(FtpPassword());
+  // A line break would end the PASS command and start another: such a text never reaches the
+  // client (a file written by hand may well end in one).
+  const bool refused = StoredPasswordRefused();
+  if (refused && reportRefusal)
+    engine::Log::error(std::string("[ConnectionSettings] The stored FTP password holds a line break or NUL and is not "
+                                   "used (its text is not shown); set it again in the data folder's ") +
+                       kPasswordFile + " or on the panel");
+  UpLoad::UpLoadFiles::FTPPASSWORD.set(refused ? "" : FtpPassword());
   if (WriteDataToSqlite::ins) WriteDataToSqlite::ins->DeriveAddresses();
   if (ApiManager::Instance) ApiManager::Instance->baseUrl = ApiBaseUrl();
 }
@@ -123,7 +132,7 @@ void ConnectionSettings::onCreated() {
     });
   if (setButton) setButton->onClick().addListener([this] { Store(); });
   ShowStored();
-  ApplyToClients();
+  ApplyToClients(true);
 }
 
 void ConnectionSettings::onStart() {
@@ -137,7 +146,12 @@ void ConnectionSettings::ShowStored() {
   if (taskListPort) taskListPort->setTextWithoutNotify(std::to_string(TaskListPort()));
   if (apiBaseUrl) apiBaseUrl->setTextWithoutNotify(ApiBaseUrl());
   if (ftpPassword) ftpPassword->setTextWithoutNotify("");
-  if (ftpPasswordState) ftpPasswordState->setText(FtpPassword().empty() ? "empty" : "set");
+  if (ftpPasswordState) ftpPasswordState->setText(PasswordState());
+}
+
+std::string ConnectionSettings::PasswordState() {
+  if (StoredPasswordRefused()) return kRefusedPasswordState;
+  return FtpPassword().empty() ? "empty" : "set";
 }
 
 void ConnectionSettings::Store() {
@@ -181,5 +195,5 @@ void ConnectionSettings::Store() {
   ShowStored();
   engine::Log::info(fmt::format(
       "[ConnectionSettings] Stored: FTP user \"{}\", password {}, FTP port {}, task list port {}, REST base {}",
-      engine::printable(user), FtpPassword().empty() ? "empty" : "set", *ftpPortValue, *listPortValue, baseUrl));
+      engine::printable(user), PasswordState(), *ftpPortValue, *listPortValue, baseUrl));
 }

@@ -31,11 +31,13 @@ class ConnectionSettings : public engine::Component {
   static constexpr int kDefaultFtpPort = 21;
   static constexpr int kDefaultTaskListPort = 18888;
   static constexpr const char* kDefaultApiBaseUrl = "http://127.0.0.1:5000";
+  // The state shown for a stored password that holds a line break or NUL: it is not used.
+  static constexpr const char* kRefusedPasswordState = "not usable, set it again";
 
   // Set in the scene.
   engine::Ref<engine::InputField> ftpUser;
   engine::Ref<engine::InputField> ftpPassword;
-  engine::Ref<engine::Text> ftpPasswordState;  // "set" or "empty"
+  engine::Ref<engine::Text> ftpPasswordState;  // "set", "empty" or kRefusedPasswordState
   engine::Ref<engine::InputField> ftpPort;
   engine::Ref<engine::InputField> taskListPort;
   engine::Ref<engine::InputField> apiBaseUrl;
@@ -60,7 +62,10 @@ class ConnectionSettings : public engine::Component {
   void onStart() override;
 
  private:
-  static void ApplyToClients();
+  // An unusable stored password is logged when `reportRefusal` (once, at creation).
+  static void ApplyToClients(bool reportRefusal = false);
+  static bool StoredPasswordRefused();
+  static std::string PasswordState();
   void ShowStored();
   static bool WritePassword(const std::string& password);
 

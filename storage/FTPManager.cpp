@@ -102,7 +102,8 @@ void FTPManager::UpLoad() {
   job.voiceFile = engine::Paths::onStorage(voiceFilePath);
   job.self = this;
   // A failure shown is that of the latest upload.
-  for (auto* flag : {&failed_txt, &failed_mp4, &failed_wav, &kept_txt, &kept_mp4, &kept_wav}) flag->store(false);
+  for (auto* flag : {&failed_txt, &failed_mp4, &failed_wav, &kept_txt, &kept_mp4, &kept_wav, &loginRefused})
+    flag->store(false);
   stop_.store(false);
   running_.store(true);
   try {
@@ -132,9 +133,9 @@ void FTPManager::UploadThread(const Job& job) {
   const UpLoad::FtpConnection::Scope scope(connection);
 
   UpLoadFiles::CreateFolderOnFTP("/", taskFolder, &stop_, job.root);
-  if (stopping()) return;
+  if (stopping() || EndedByRefusedLogin(job, true)) return;
   const bool made = UpLoadFiles::CreateFolderOnFTP("/", taskFolder + "/" + recording, &stop_, job.root);
-  if (stopping()) return;
+  if (stopping() || EndedByRefusedLogin(job, true)) return;
   if (withTask && !made) {
     // A folder left by an earlier try of the same recording takes the files that are still missing.
     if (!UpLoadFiles::DirectoryIsExist(job.root + folder, &stop_)) return;
@@ -165,6 +166,12 @@ void FTPManager::NoteSent(const std::string& recording, FileBit bit) {
   sentFiles_[recording] |= bit;
 }
 
+bool FTPManager::AlreadySent(const std::string& recording, FileBit bit) const {
+  std::lock_guard lock(sentMutex_);
+  const auto found = sentFiles_.find(recording);
+  return found != sentFiles_.end() && (found->second & bit) != 0;
+}
+
 bool FTPManager::AlreadyUploaded(const std::string& recording) const {
   std::lock_guard lock(sentMutex_);
   const auto found = sentFiles_.find(recording);
@@ -186,7 +193,7 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
       if (m.Uploading_txt && !kept) m.Uploading_txt->setActive(false);
       if (m.Uploading_mp4) m.Uploading_mp4->setActive(true);
     });
-  if (stopping()) return;
+  if (stopping() || EndedByRefusedLogin(job, false)) return;
 
   const Outcome video = Send(job, folder,
                              {d.RecordCameraFilePath, d.RecordCameraFile, job.cameraFile,
@@ -196,7 +203,7 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
       if (m.Uploading_mp4 && !kept) m.Uploading_mp4->setActive(false);
       if (m.Uploading_wav) m.Uploading_wav->setActive(true);
     });
-  if (stopping()) return;
+  if (stopping() || EndedByRefusedLogin(job, false)) return;
 
   // The audio names are those of the last audio capture, which may belong to an earlier recording:
   // that file must not land in this recording's folder.
@@ -209,7 +216,7 @@ void FTPManager::FTPSendData(const Job& job, const std::string& folder) {
   const Outcome audio = Send(job, folder,
                              {d.voiceFilePath, d.voiceFile, job.voiceFile, "voiceFilePath is Null:", upload_wav,
                               isUploading_wav, failed_wav, kept_wav, kAudio});
-  if (stopping()) return;
+  if (stopping() || EndedByRefusedLogin(job, false)) return;
   if (audio == Outcome::Sent || audio == Outcome::Kept || audio == Outcome::Raised) HandOff(job);
 }
 
@@ -220,6 +227,12 @@ FTPManager::Outcome FTPManager::Send(const Job& job, const std::string& folder, 
   }
   file.failed.store(false);
   file.kept.store(false);
+  if (AlreadySent(job.descriptor.TaskTimeAndSN, file.bit) && !fs::exists(file.local)) {
+    // Sent whole by an earlier try of this recording (its local copy went then): it reads as sent.
+    file.progress.store(100.0f);
+    file.done.store(true);
+    return Outcome::Sent;
+  }
   try {
     if (!UpLoadFiles::UploadFiles(folder, file.local.string(), file.name, file.progress, file.done, &stop_, job.root)) {
       if (!stopping()) file.failed.store(true);
@@ -264,6 +277,22 @@ FTPManager::Check FTPManager::SafelyOnServer(const Job& job, const std::string& 
   return Check::NotWhole;
 }
 
+bool FTPManager::EndedByRefusedLogin(const Job& job, bool showPanel) {
+  const UpLoad::FtpConnection* connection = UpLoad::FtpConnection::Current();
+  if (!connection || connection->loginRefusal.empty()) return false;
+  loginRefused.store(true);
+  for (const auto& [done, failed] : {std::pair{&isUploading_txt, &failed_txt}, std::pair{&isUploading_mp4, &failed_mp4},
+                                     std::pair{&isUploading_wav, &failed_wav}})
+    if (!done->load()) failed->store(true);
+  engine::Log::error(fmt::format("[FTPManager] The upload of {} ended: {}; it is not tried again with this login",
+                                 job.descriptor.TaskTimeAndSN, connection->loginRefusal));
+  if (showPanel)
+    OnMainThread(job, [](FTPManager& m) {
+      if (m.Uploading_txt) m.Uploading_txt->setActive(true);
+    });
+  return true;
+}
+
 void FTPManager::HandOff(const Job& job) {
   OnMainThread(job, [](FTPManager& m) {
     std::function<void()> callback = [self = engine::Ref<FTPManager>(&m)] {
@@ -291,15 +320,22 @@ void FTPManager::OnMainThread(const Job& job, std::function<void(FTPManager&)> c
 }
 
 void FTPManager::onFrame() {
-  ShowProgress(upload_txt.load(), failed_txt.load(), kept_txt.load(), upload_txt_value.get(), upload_txt_slider.get());
-  ShowProgress(upload_mp4.load(), failed_mp4.load(), kept_mp4.load(), upload_mp4_value.get(), upload_mp4_slider.get());
-  ShowProgress(upload_wav.load(), failed_wav.load(), kept_wav.load(), upload_wav_value.get(), upload_wav_slider.get());
+  const bool refused = loginRefused.load();
+  ShowProgress(upload_txt.load(), failed_txt.load(), kept_txt.load(), refused, upload_txt_value.get(),
+               upload_txt_slider.get());
+  ShowProgress(upload_mp4.load(), failed_mp4.load(), kept_mp4.load(), refused, upload_mp4_value.get(),
+               upload_mp4_slider.get());
+  ShowProgress(upload_wav.load(), failed_wav.load(), kept_wav.load(), refused, upload_wav_value.get(),
+               upload_wav_slider.get());
 }
 
-void FTPManager::ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider) {
+void FTPManager::ShowProgress(float percentage, bool failed, bool kept, bool loginRefused, engine::Text* label,
+                              engine::Slider* slider) {
   const double rounded = HalfEvenRounding::Round(percentage);
+  const std::string words =
+      failed ? std::string(kFailedText) + (loginRefused ? kLoginRefusedText : "") : kept ? kKeptText : "";
   if (label)
-    label->setText(HalfEvenRounding::Text(percentage) + "%" + (failed ? kFailedText : kept ? kKeptText : ""));
+    label->setText(HalfEvenRounding::Text(percentage) + "%" + words);
   if (slider) slider->setValue(static_cast<float>(rounded));
 }
 

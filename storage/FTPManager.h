@@ -12,10 +12,12 @@
 //
 // A server that cannot tell a file's size (no SIZE) gets the files as its confirmation says, the
 // hand-off follows, and the local copies are kept (nothing is deleted unverified), which their
-// panels say. A file that fails is logged with its name and the reason, and its panel says so; the percentages
-// count what the server acknowledged. A recording whose three files all reached the server whole
-// is not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
-// already says which of the files there are partial copies (each is replaced whole).
+// panels say. A file that fails is logged with its name and the reason, and its panel says so; the
+// percentages count what the server is believed to hold. A login the server refuses ends the
+// upload at once ("login refused"). A recording whose three files all reached the server whole is
+// not uploaded again ("already uploaded"). A retry into a recording folder that is on the server
+// already says which of the files there are partial copies (each is replaced whole); a file the
+// earlier try sent whole reads 100 %.
 //
 // An upload is refused (and logged) while one runs, before any recording, and while the recording
 // is still open, its video still being written or its audio still captured: the files would be
@@ -80,6 +82,11 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
   // The label's words after the percentage of a file that failed, and of one that was kept.
   static constexpr const char* kFailedText = " upload failed";
   static constexpr const char* kKeptText = " sent, local copy kept";
+  // Added to kFailedText once the server refused the login: the upload ended there.
+  static constexpr const char* kLoginRefusedText = ": login refused";
+
+  // True once the server refused the login of the latest upload; false again when one starts.
+  std::atomic<bool> loginRefused{false};
 
   // Per-file done flags of the upload: false when the file's transfer starts, true once it is
   // safely on the server. Written by the worker, cleared by the collection panel.
@@ -149,7 +156,11 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
                        const std::filesystem::path& local);
   void ReportPartialFiles(const Job& job, const std::string& folder);
   void NoteSent(const std::string& recording, FileBit bit);
+  bool AlreadySent(const std::string& recording, FileBit bit) const;
   bool AlreadyUploaded(const std::string& recording) const;
+  // Whether the server refused the login on the worker's connection; if so, ends the upload's
+  // display with it (`showPanel`: the tracking file's panel, when no panel is up yet).
+  bool EndedByRefusedLogin(const Job& job, bool showPanel);
   void HandOff(const Job& job);
   engine::Routine WaitThen(float seconds, std::function<void()> callback);
   bool stopping() const { return stop_.load(); }
@@ -157,7 +168,8 @@ class FTPManager : public engine::Component, public RecordingDescriptor {
 
   // Runs `change` on the main thread, if this component still exists then.
   static void OnMainThread(const Job& job, std::function<void(FTPManager&)> change);
-  static void ShowProgress(float percentage, bool failed, bool kept, engine::Text* label, engine::Slider* slider);
+  static void ShowProgress(float percentage, bool failed, bool kept, bool loginRefused, engine::Text* label,
+                           engine::Slider* slider);
 
   // Per recording folder (<start time>-<serial>), the files that reached the server whole, over
   // every upload since the start: one whose three files did is not sent again (a second take

@@ -9,6 +9,7 @@
 // A Scope makes the connection the one that every FtpRequest made on its thread uses while the
 // scope lives. Without a scope each request has a connection of its own, closed at its end.
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,14 @@ class FtpConnection {
   // keeps the callbacks of the request that opened it for as long as the connection lives.
   struct Sockets {
     int latest = -1;
+    // The first socket of the connection: its control connection.
+    int control = -1;
     std::vector<int> open;
+    // While set, called with any other socket (a data connection) just before the library closes it.
+    std::function<void(int)> beforeClosing;
+    // A refusal (a reply of 400 or above) the server had sent when the library closed the control
+    // connection unread, after a failure of its own (the server reset the data connection first).
+    std::string unreadRefusal;
   };
 
   // `stop`, when given and raised by the end, closes the connection without a word to the server:
@@ -56,6 +64,9 @@ class FtpConnection {
   // request left the connection elsewhere.
   std::string entryPath;
   bool awayFromEntry = false;
+  // The error of a login the server refused (530), once it did: every later request on the
+  // connection fails at once with it instead of logging in again.
+  std::string loginRefusal;
 
  private:
   void* easy_ = nullptr;

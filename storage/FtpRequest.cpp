@@ -1,12 +1,12 @@
 #include "storage/FtpRequest.h"
 
 #include <curl/curl.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <type_traits>
@@ -80,7 +80,8 @@ CURLcode RunTransfer(CURL* easy, FtpConnection* shared) {
 
 }  // namespace
 
-FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop) : stop_(stop) {
+FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop)
+    : stop_(stop), limits_(limits) {
   initialiseLibrary();
   FtpConnection* shared = FtpConnection::Current();
   CURL* easy = nullptr;
@@ -196,7 +197,12 @@ void FtpRequest::SetNoBody() {
 void FtpRequest::SetUpload(Reader reader, UploadProgress progress) {
   reader_ = std::move(reader);
   uploadProgress_ = std::move(progress);
+  upload_ = std::make_unique<FtpUploadProgress>(std::chrono::seconds(limits_.lowSpeedSeconds),
+                                                std::chrono::seconds(limits_.responseTimeoutSeconds),
+                                                limits_.lowSpeedBytesPerSecond);
   if (!easy_) return;
+  // The library's rate limit would end a slow link that still moves; onProgress watches instead.
+  curl_easy_setopt(easyOf(easy_), CURLOPT_LOW_SPEED_LIMIT, 0L);
   curl_easy_setopt(easyOf(easy_), CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(easyOf(easy_), CURLOPT_READFUNCTION, &FtpRequest::onRead);
   curl_easy_setopt(easyOf(easy_), CURLOPT_READDATA, this);
@@ -223,9 +229,27 @@ bool FtpRequest::Perform() {
     error_ = "stopped";
     return false;
   }
+  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
+  if (shared && !shared->loginRefusal.empty()) {
+    loginRefused_ = true;
+    error_ = shared->loginRefusal;
+    return false;
+  }
   errorBuffer_[0] = '\0';
   PrepareCommands();
-  const CURLcode code = RunTransfer(easyOf(easy_), ownsHandle_ ? nullptr : FtpConnection::Current());
+  if (upload_)
+    sockets_->beforeClosing = [this](int data) {
+      // The library closes the data connection once the file is sent and then gives the server's
+      // reply a fixed time; the server may still be reading, so the reply is awaited here first.
+      if (readerFinished_ && !stalled_ && !stopRequested() &&
+          !upload_->FinishSending(data, sockets_->control, stop_, [this](std::int64_t held) { ReportUpload(held); }))
+        stalled_ = true;
+    };
+  sockets_->unreadRefusal.clear();
+  const CURLcode code = RunTransfer(easyOf(easy_), shared);
+  sockets_->beforeClosing = nullptr;
+  if (refusalReply_.empty()) refusalReply_ = std::move(sockets_->unreadRefusal);
+  sockets_->unreadRefusal.clear();
   NoteWhereTheConnectionIs();
   if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
     commandRefused_ = true;
@@ -235,15 +259,36 @@ bool FtpRequest::Perform() {
   }
   if (code == CURLE_OK) return true;
   commandRefused_ = code == CURLE_QUOTE_ERROR;
+  if (code == CURLE_LOGIN_DENIED) {
+    // Another try would be refused the same way (and some servers hold each refusal for seconds).
+    loginRefused_ = true;
+    error_ = "login refused";
+    if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
+    if (shared) shared->loginRefusal = error_;
+    return false;
+  }
   if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
     error_ = "stopped";
+  } else if (code == CURLE_ABORTED_BY_CALLBACK && stalled_) {
+    error_ = "the server took nothing for longer than " + std::to_string(limits_.lowSpeedSeconds) +
+             " s and the time to read its buffer at " + std::to_string(limits_.lowSpeedBytesPerSecond) + " bytes/s";
   } else if ((code == CURLE_READ_ERROR || code == CURLE_WRITE_ERROR) && localFailure_) {
-    error_ = code == CURLE_READ_ERROR ? "the local file could not be read" : "the local file could not be written";
+    error_ = !localError_.empty()          ? localError_
+             : code == CURLE_READ_ERROR ? "the local file could not be read"
+                                        : "the local file could not be written";
   } else {
     error_ = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+    // The library says this when the reply's read found the connection's end, and adds an error
+    // number left over from an earlier call (EINPROGRESS from the connect): no cause at all.
+    if (error_.rfind("response reading failed", 0) == 0) error_ = "the server closed the connection before its reply";
+    // "Couldn't connect to server" alone hides why (refused, unreachable, timed out).
+    long osError = 0;
+    if (code == CURLE_COULDNT_CONNECT && curl_easy_getinfo(easyOf(easy_), CURLINFO_OS_ERRNO, &osError) == CURLE_OK &&
+        osError != 0)
+      error_ += std::string(" (") + std::strerror(static_cast<int>(osError)) + ")";
   }
   // The server's own words tell a refusal apart (a full disk, a missing folder, a bad login).
-  if (!lastReply_.empty() && ResponseCode() >= 400) error_ += " (" + lastReply_ + ")";
+  if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
   return false;
 }
 
@@ -280,6 +325,9 @@ std::size_t FtpRequest::onRead(char* buffer, std::size_t size, std::size_t count
   bool ok = false;
   try {
     ok = request->reader_ && request->reader_(buffer, size * count, filled);
+  } catch (const std::exception& e) {
+    request->localError_ = e.what();
+    ok = false;
   } catch (...) {
     ok = false;
   }
@@ -287,6 +335,8 @@ std::size_t FtpRequest::onRead(char* buffer, std::size_t size, std::size_t count
     request->localFailure_ = true;
     return CURL_READFUNC_ABORT;
   }
+  if (request->upload_) request->upload_->Handed(filled);
+  if (filled == 0) request->readerFinished_ = true;
   return filled;
 }
 
@@ -296,6 +346,9 @@ std::size_t FtpRequest::onWrite(char* data, std::size_t size, std::size_t count,
   bool ok = false;
   try {
     ok = request->writer_ && request->writer_(data, bytes);
+  } catch (const std::exception& e) {
+    request->localError_ = e.what();
+    ok = false;
   } catch (...) {
     ok = false;
   }
@@ -314,7 +367,8 @@ std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count,
   // libcurl also passes made-up header lines (a size, a date) through here; replies start with a code.
   const bool reply = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                      std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
-  if (reply) request->lastReply_ = std::move(line);
+  // The QUIT that follows a failure is answered too: the refusal is the reply that tells why.
+  if (reply && line[0] >= '4') request->refusalReply_ = std::move(line);
   return bytes;
 }
 
@@ -322,16 +376,12 @@ int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow,
                            std::int64_t ulNow) {
   auto* request = static_cast<FtpRequest*>(self);
   if (request->stopRequested()) return 1;
-  if (request->uploadProgress_ && ulNow > 0) {
-    // What the library has written may still sit in the send queue: a server that dies now never
-    // had it.
-    int queued = 0;
-    const int data = request->sockets_->latest;
-    if (data < 0 || ioctl(data, TIOCOUTQ, &queued) != 0) queued = 0;
-    const std::int64_t acknowledged = ulNow > queued ? ulNow - queued : 0;
-    try {
-      request->uploadProgress_(acknowledged);
-    } catch (...) {
+  if (request->upload_ && ulNow > 0) {
+    const int latest = request->sockets_->latest;
+    request->ReportUpload(request->upload_->Measure(latest == request->sockets_->control ? -1 : latest));
+    if (request->upload_->Stalled()) {
+      request->stalled_ = true;
+      return 1;
     }
   }
   if (request->downloadProgress_) {
@@ -344,11 +394,21 @@ int FtpRequest::onProgress(void* self, std::int64_t dlTotal, std::int64_t dlNow,
   return 0;
 }
 
+void FtpRequest::ReportUpload(std::int64_t held) {
+  if (!uploadProgress_) return;
+  try {
+    uploadProgress_(held);
+  } catch (...) {
+    // Progress is only shown; a failure to show it must not end the transfer.
+  }
+}
+
 int FtpRequest::onOpenSocket(void* sockets, int /*purpose*/, void* address) {
   auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
   const auto* at = static_cast<const curl_sockaddr*>(address);
   const int fd = socket(at->family, at->socktype | SOCK_CLOEXEC, at->protocol);
   if (fd < 0) return CURL_SOCKET_BAD;
+  if (watched->open.empty()) watched->control = fd;
   watched->latest = fd;
   watched->open.push_back(fd);
   return fd;
@@ -356,6 +416,18 @@ int FtpRequest::onOpenSocket(void* sockets, int /*purpose*/, void* address) {
 
 int FtpRequest::onCloseSocket(void* sockets, int fd) {
   auto* watched = static_cast<FtpConnection::Sockets*>(sockets);
+  if (watched->control == fd) {
+    watched->control = -1;
+    char waiting[512];
+    const ssize_t got = recv(fd, waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
+    if (got >= 4) {
+      std::string line(waiting, static_cast<std::size_t>(got));
+      line = line.substr(0, line.find_first_of("\r\n"));
+      if (IsReply(line) && line[0] >= '4') watched->unreadRefusal = line;
+    }
+  }
+  else if (watched->beforeClosing)
+    watched->beforeClosing(fd);
   if (watched->latest == fd) watched->latest = -1;
   std::erase(watched->open, fd);
   return close(fd);

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "storage/FtpConnection.h"
+#include "storage/FtpUploadProgress.h"
 
 namespace UpLoad {
 
@@ -27,19 +29,22 @@ class FtpRequest {
     long connectTimeoutMs = 10000;
     // libcurl counts these two in whole seconds.
     long responseTimeoutSeconds = 30;
+    // Downloads and listings fail below this rate for lowSpeedSeconds. An upload fails only when
+    // nothing at all moves for lowSpeedSeconds plus the time a server reading at this rate needs for
+    // its buffer, and its server's reply is awaited that much longer (see FtpUploadProgress).
     long lowSpeedBytesPerSecond = 1024;
     long lowSpeedSeconds = 30;
   };
-  // Returns the bytes put into `buffer` (0 at the end), or nothing to fail the upload.
+  // Returns the bytes put into `buffer` (0 at the end), or false to fail the upload. A Reader or
+  // Writer may instead throw: the exception's text becomes the request's error.
   using Reader = std::function<bool(char* buffer, std::size_t capacity, std::size_t& filled)>;
   // Takes a piece of the body; false fails the download.
   using Writer = std::function<bool(const char* data, std::size_t size)>;
   // Bytes of the body received so far and the announced total (0 when unknown).
   using DownloadProgress = std::function<void(std::int64_t now, std::int64_t total)>;
-  // Bytes of an upload that the server's side has acknowledged so far (those handed to the data
-  // connection less those still waiting in its send queue); the server's final reply is a
-  // separate matter.
-  using UploadProgress = std::function<void(std::int64_t acknowledged)>;
+  // Bytes of an upload that the server is believed to hold so far (see FtpUploadProgress); the
+  // server's final reply is a separate matter.
+  using UploadProgress = std::function<void(std::int64_t held)>;
 
   FtpRequest(const Login& login, const Limits& limits, const std::atomic<bool>* stop);
   ~FtpRequest();
@@ -61,6 +66,10 @@ class FtpRequest {
   long ResponseCode() const;
   // True when the failure was a reply to one of SetCommands' commands.
   bool CommandRefused() const { return commandRefused_; }
+  // True when the server refused the login (530), on this request or earlier on its connection.
+  bool LoginRefused() const { return loginRefused_; }
+  // True when an upload failed because nothing moved any more (the server may be hung).
+  bool Stalled() const { return stalled_; }
   // The size the server reported (SetNoBody), or -1.
   std::int64_t ReportedSize() const;
   std::string ErrorText() const { return error_; }
@@ -80,6 +89,7 @@ class FtpRequest {
   bool UrlNamesAFolder() const;
   void PrepareCommands();
   void NoteWhereTheConnectionIs();
+  void ReportUpload(std::int64_t held);
 
   void* easy_ = nullptr;
   // False when the handle is the shared connection's.
@@ -98,13 +108,20 @@ class FtpRequest {
   bool credentialsRefused_ = false;
   Reader reader_;
   Writer writer_;
+  Limits limits_;
+  std::unique_ptr<FtpUploadProgress> upload_;
+  bool readerFinished_ = false;
+  bool stalled_ = false;
   DownloadProgress downloadProgress_;
   UploadProgress uploadProgress_;
   FtpConnection::Sockets ownSockets_;
   FtpConnection::Sockets* sockets_ = &ownSockets_;
   bool localFailure_ = false;
+  std::string localError_;
   bool commandRefused_ = false;
-  std::string lastReply_;
+  bool loginRefused_ = false;
+  // The server's last reply of code 400 or above, its own words of why a request failed.
+  std::string refusalReply_;
   std::string error_;
   char errorBuffer_[256] = {};
 };

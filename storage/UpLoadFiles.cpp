@@ -1,6 +1,8 @@
 #include "storage/UpLoadFiles.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +22,13 @@ namespace {
 // A listing is read into memory; a server that keeps sending must not exhaust it.
 constexpr std::size_t kMaxListingBytes = 16 * 1024 * 1024;
 
+// "the local file could not be <what>: <the system's reason>".
+std::runtime_error LocalFileError(const char* what, int error) {
+  std::string text = std::string("the local file could not be ") + what;
+  if (error != 0) text += std::string(": ") + std::strerror(error);
+  return std::runtime_error(text);
+}
+
 std::mutex limitsMutex;
 FtpRequest::Limits currentLimits;
 
@@ -38,6 +47,7 @@ Snapshot takeSnapshot(const std::atomic<bool>* stop, const std::optional<std::st
 
 struct Listing {
   bool ok = false;
+  bool loginRefused = false;
   std::vector<std::string> lines;  // without line ends
   std::string error;
 };
@@ -72,12 +82,13 @@ Listing listFolder(const Snapshot& session, const std::string& url) {
     request.SetUrl(folder.FolderUrl());
     std::string body;
     request.SetDownload([&body](const char* data, std::size_t size) {
-      if (body.size() + size > kMaxListingBytes) return false;
+      if (body.size() + size > kMaxListingBytes) throw std::runtime_error("the listing is larger than 16 MiB");
       body.append(data, size);
       return true;
     });
     if (!request.Perform()) {
       listing.error = request.ErrorText();
+      listing.loginRefused = request.LoginRefused();
       return listing;
     }
     listing.ok = true;
@@ -110,11 +121,14 @@ CommandResult runCommand(const Snapshot& session, const FtpUrl& url, std::string
 }
 
 bool makeDir(const Snapshot& session, const std::string& dirName, std::string* why = nullptr) {
-  if (listFolder(session, session.root + dirName + "/").ok) {
+  const Listing listing = listFolder(session, session.root + dirName + "/");
+  if (listing.ok) {
     engine::Log::info("已存在");
     return true;
   }
   try {
+    // The folder request would be refused the same way.
+    if (listing.loginRefused) throw std::runtime_error(listing.error);
     const FtpUrl folder = FtpUrl::Parse(session.root + dirName);
     const CommandResult made = runCommand(session, folder, "MKD");
     if (!made.ok) throw std::runtime_error(made.error);
@@ -197,29 +211,51 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
   if (!fs::is_regular_file(localPath, error)) throw std::runtime_error("the local file is missing: " + localPath);
 
   try {
+    errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localPath.c_str(), "rb"), &std::fclose);
-    if (!file) return failed("the local file could not be opened");
+    if (!file) return failed(LocalFileError("opened", errno).what());
     const auto length = fs::file_size(localPath, error);
     if (error) return failed("the local file's length could not be read: " + error.message());
-    // The percentage counts what the server's side has acknowledged, and reaches 100 only with the
+    // The percentage counts what the server is believed to hold, and reaches 100 only with the
     // server's confirmation of the whole file: bytes still on their way would be lost with a server
     // that fails now. A file still growing is sent up to the end found while reading.
     const auto total = static_cast<std::int64_t>(length);
-    FtpRequest request(session.login, session.limits, session.stop);
-    request.SetUrl(target);
-    request.SetUpload(
-        [&](char* buffer, std::size_t capacity, std::size_t& filled) {
-          filled = std::fread(buffer, 1, capacity, file.get());
-          return filled != 0 || std::ferror(file.get()) == 0;
-        },
-        [&](std::int64_t acknowledged) {
-          if (total <= 0) return;
-          const float p = std::min(Percentage(acknowledged, total), kBeforeConfirmation);
-          uploadProgress = p;
-          progress = p;
-        });
-    // The transfer counts as done only once the server has confirmed it (226), which libcurl checks.
-    if (!request.Perform()) return failed(request.ErrorText());
+    const auto show = [&](std::int64_t held) {
+      if (total <= 0) return;
+      const float p = std::min(Percentage(held, total), kBeforeConfirmation);
+      uploadProgress = p;
+      progress = p;
+    };
+    std::optional<std::string> transferError;
+    bool worthAsking = false;
+    {
+      FtpRequest request(session.login, session.limits, session.stop);
+      request.SetUrl(target);
+      request.SetUpload(
+          [&](char* buffer, std::size_t capacity, std::size_t& filled) {
+            errno = 0;
+            filled = std::fread(buffer, 1, capacity, file.get());
+            if (filled == 0 && std::ferror(file.get())) throw LocalFileError("read", errno);
+            return true;
+          },
+          show);
+      // The transfer counts as done only once the server has confirmed it (226), which libcurl checks.
+      if (!request.Perform()) {
+        transferError = request.ErrorText();
+        // A server that is gone answers at once that it is; only a hung one would hold the question.
+        worthAsking = !request.Stalled() && !request.LoginRefused();
+      }
+    }
+    if (transferError) {
+      // A server that still answers tells what it kept (a full disk keeps the part before).
+      std::string ignored;
+      if (worthAsking && !(stop && stop->load()))
+        if (const auto kept = sizeOf(session, target, ignored)) {
+          progress = 0.0f;
+          show(*kept);
+        }
+      return failed(*transferError);
+    }
     file.reset();
     if (total > 0) {
       uploadProgress = 100.0f;
@@ -307,7 +343,12 @@ bool UpLoadFiles::Download(const std::string& ftpfilepath, const std::string& fi
       return created;
     };
     request.SetDownload(
-        [&](const char* data, std::size_t size) { return openLocal() && std::fwrite(data, 1, size, file.get()) == size; },
+        [&](const char* data, std::size_t size) {
+          errno = 0;
+          if (!openLocal()) throw LocalFileError("made", errno);
+          if (std::fwrite(data, 1, size, file.get()) != size) throw LocalFileError("written", errno);
+          return true;
+        },
         [](std::int64_t now, std::int64_t total) {
           // The size comes from the server's SIZE reply; without it there is no percentage.
           if (total <= 0) return;
@@ -315,8 +356,10 @@ bool UpLoadFiles::Download(const std::string& ftpfilepath, const std::string& fi
           if (p <= 100.0f) downloadProgress = p;
         });
     if (!request.Perform()) throw std::runtime_error(request.ErrorText());
-    if (!openLocal()) throw std::runtime_error("the local file could not be made");
-    if (std::fclose(file.release()) != 0) throw std::runtime_error("the local file could not be written");
+    errno = 0;
+    if (!openLocal()) throw LocalFileError("made", errno);
+    // Buffered bytes meet a full disk only here.
+    if (std::fclose(file.release()) != 0) throw LocalFileError("written", errno);
     return true;
   } catch (const std::exception& e) {
     engine::Log::error(std::string("Cannot download due to: {0}") + e.what());

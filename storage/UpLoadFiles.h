@@ -42,8 +42,9 @@ class UpLoadFiles {
   static constexpr float kBeforeConfirmation = 99.0f;
 
   // Makes sure the folder `ftpPath` (ending in "/") exists, then sends the local file `localPath`
-  // there as `fileName`. `progress` follows the percentage the server's side has acknowledged, at
-  // most kBeforeConfirmation until the server confirms the whole file, then 100; `isUploading`
+  // there as `fileName`. `progress` follows the percentage the server is believed to hold (see
+  // FtpUploadProgress), at most kBeforeConfirmation until the server confirms the whole file, then
+  // 100; after a failure, what a server that still answers says it kept; `isUploading`
   // turns true once the server has confirmed it. Returns false when the folder cannot be made or
   // the transfer fails, and logs "Upload <name> failed: <reason>". Throws when the request cannot
   // be prepared (a bad name, a missing local file): nothing has been sent then.

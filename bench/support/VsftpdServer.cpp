@@ -30,7 +30,8 @@ namespace testing_support {
 namespace {
 
 constexpr const char* kBinary = "/usr/sbin/vsftpd";
-constexpr const char* kUserPrefix = "hcftp_";
+// The unprivileged account the vsftpd package makes for anonymous sessions.
+constexpr const char* kLoginAccount = "ftp";
 constexpr int kPassivePorts = 8;
 
 std::mt19937& rng() {
@@ -39,80 +40,6 @@ std::mt19937& rng() {
 }
 
 int randomIn(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng()); }
-
-std::string randomPassword() {
-  static constexpr char kChars[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-  std::string text;
-  for (int i = 0; i < 16; ++i) text += kChars[randomIn(0, static_cast<int>(sizeof(kChars)) - 2)];
-  return text;
-}
-
-// Runs a system tool without a shell; its output is dropped. Returns its exit status (-1: not run).
-int run(const std::vector<std::string>& args, const std::string& input = {}) {
-  int pipeFds[2] = {-1, -1};
-  if (!input.empty() && pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!input.empty())
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
-  else
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (!input.empty()) {
-    close(pipeFds[0]);
-    if (rc == 0) {
-      std::size_t written = 0;
-      while (written < input.size()) {
-        const ssize_t n = write(pipeFds[1], input.data() + written, input.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-      }
-    }
-    close(pipeFds[1]);
-  }
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The tools that edit the user database refuse while another holds its lock: try again a while.
-void runRetrying(const std::vector<std::string>& args, const std::string& input = {}) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (run(args, input) == 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  throw std::runtime_error("test FTP server: " + args[0] + " failed");
-}
-
-bool userExists(const std::string& name) {
-  std::ifstream passwd("/etc/passwd");
-  for (std::string line; std::getline(passwd, line);)
-    if (line.rfind(name + ":", 0) == 0) return true;
-  return false;
-}
-
-// Users left behind by a test process that died before its teardown (their names carry its pid).
-void removeStaleUsers() {
-  std::vector<std::string> stale;
-  std::ifstream passwd("/etc/passwd");
-  for (std::string line; std::getline(passwd, line);) {
-    if (line.rfind(kUserPrefix, 0) != 0) continue;
-    const std::string name = line.substr(0, line.find(':'));
-    const std::string rest = name.substr(std::string(kUserPrefix).size());
-    const long pid = std::strtol(rest.c_str(), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(name);
-  }
-  for (const auto& name : stale) run({"userdel", "-f", name});
-}
 
 // Whether something on address:port answers with an FTP greeting within the time.
 bool greets(const std::string& address, int port, std::chrono::milliseconds within) {
@@ -155,51 +82,28 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 }  // namespace
 
 VsftpdServer::VsftpdServer(Options options) : options_(options) {
-  static int instances = 0;
-  const int instance = instances++;
-  removeStaleUsers();
-
-  // The users' sessions run under their own ids and must reach their folders.
+  if (!getpwnam(kLoginAccount))
+    throw std::runtime_error(std::string("test FTP server: no \"") + kLoginAccount +
+                             "\" account (the vsftpd package makes it)");
+  // The sessions run under the login's account and must reach the login folder.
   fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
   fs::create_directories(dir_ / "empty");
+  // The login folder itself stays the benchmark's (vsftpd refuses a confined login whose root it
+  // may write); the folders made in it with makeUserFolder take the uploads.
   home_ = dir_ / "home";
-  openHome_ = dir_ / "open-home";
   fs::create_directories(home_);
-  fs::create_directories(openHome_);
   config_ = dir_ / "vsftpd.conf";
   log_ = dir_ / "protocol.log";
   errors_ = dir_ / "errors.txt";
-
-  const std::string stem = kUserPrefix + std::to_string(getpid()) + "_" + std::to_string(instance);
-  user_ = stem + "p";
-  openUser_ = stem + "e";
-  password_ = randomPassword();
-  try {
-    usersMade_ = true;
-    for (const auto& [name, home] : {std::pair{user_, home_}, std::pair{openUser_, openHome_}}) {
-      if (userExists(name)) run({"userdel", "-f", name});
-      runRetrying({"useradd", "-M", "-d", home.string(), "-s", "/bin/sh", name});
-      runRetrying({"chown", name + ":", home.string()});
-    }
-    runRetrying({"chpasswd"}, user_ + ":" + password_ + "\n");
-    runRetrying({"passwd", "-d", openUser_});
-  } catch (...) {
-    removeUsers();
-    throw;
-  }
 }
 
-VsftpdServer::~VsftpdServer() {
-  stop();
-  removeUsers();
-}
+VsftpdServer::~VsftpdServer() { stop(); }
 
-void VsftpdServer::removeUsers() {
-  if (!usersMade_) return;
-  usersMade_ = false;
-  for (const auto& name : {user_, openUser_})
-    if (userExists(name)) run({"userdel", "-f", name});
+void VsftpdServer::giveToLogin(const fs::path& path) const {
+  const passwd* account = getpwnam(kLoginAccount);
+  if (!account || chown(path.c_str(), account->pw_uid, account->pw_gid) != 0)
+    throw std::runtime_error("test FTP server: chown of " + path.string() + " failed");
 }
 
 std::string VsftpdServer::rootUrl() const { return "ftp://" + address_ + ":" + std::to_string(port_) + "/"; }
@@ -211,11 +115,18 @@ void VsftpdServer::writeConfig() const {
          "background=NO\n"
       << "listen_address=" << address_ << "\n"
       << "listen_port=" << port_ << "\n"
-      << "anonymous_enable=NO\n"
-         "local_enable=YES\n"
-         "write_enable=YES\n"
-         "local_umask=022\n"
-         "chroot_local_user=NO\n"
+      // The anonymous login only, confined to the benchmark's folder, which it may change.
+      << "anonymous_enable=YES\n"
+         "local_enable=NO\n"
+         "no_anon_password=YES\n"
+      << "ftp_username=" << kLoginAccount << "\n"
+      << "anon_root=" << home_.string() << "\n"
+      << "write_enable=YES\n"
+         "anon_upload_enable=YES\n"
+         "anon_mkdir_write_enable=YES\n"
+         "anon_other_write_enable=YES\n"
+         "anon_world_readable_only=NO\n"
+         "anon_umask=022\n"
          "pasv_enable=YES\n"
       << "pasv_address=" << address_ << "\n"
       << "pasv_min_port=" << port_ + 1 << "\n"
@@ -227,9 +138,7 @@ void VsftpdServer::writeConfig() const {
          "log_ftp_protocol=YES\n"
       << "vsftpd_log_file=" << log_.string() << "\n"
       << "secure_chroot_dir=" << (dir_ / "empty").string() << "\n"
-      << "pam_service_name=vsftpd\n"
-         "delay_failed_login=0\n"
-      << "local_max_rate=" << options_.maxRateBytesPerSecond << "\n";
+      << "anon_max_rate=" << options_.maxRateBytesPerSecond << "\n";
 }
 
 void VsftpdServer::start() {
@@ -308,15 +217,12 @@ void VsftpdServer::stop() {
 }
 
 void VsftpdServer::makeUserFolder(const fs::path& relative) const {
-  const passwd* account = getpwnam(user_.c_str());
-  if (!account) throw std::runtime_error("test FTP server: the user is gone");
   fs::path at = home_;
   for (const auto& part : relative) {
     at /= part;
     if (fs::exists(at)) continue;
     fs::create_directory(at);
-    if (chown(at.c_str(), account->pw_uid, account->pw_gid) != 0)
-      throw std::runtime_error("test FTP server: chown failed");
+    giveToLogin(at);
   }
 }
 
@@ -324,9 +230,7 @@ void VsftpdServer::putUserFile(const fs::path& relative, const std::string& byte
   if (relative.has_parent_path()) makeUserFolder(relative.parent_path());
   const fs::path file = home_ / relative;
   writeFile(file, bytes);
-  const passwd* account = getpwnam(user_.c_str());
-  if (!account || chown(file.c_str(), account->pw_uid, account->pw_gid) != 0)
-    throw std::runtime_error("test FTP server: chown failed");
+  giveToLogin(file);
 }
 
 std::string VsftpdServer::protocolLog() const { return readFile(log_); }

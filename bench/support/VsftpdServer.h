@@ -1,11 +1,12 @@
 #pragma once
-// A real FTP server for the upload benchmark (the tests use pyftpdlib with virtual users, which
-// touches no system account): vsftpd in the foreground on its own loopback address (127.0.0.x)
-// and a high port, with a passive port range next to it, its protocol log on, and two local users
-// made for it alone: one with a password, one whose password is empty (the default login's case).
-// Each user's login folder is a folder of the test's own, so what arrived can be read back from
-// disk. The server runs in a process group of its own, all of which ends at stop(); the users are
-// removed when the fixture goes. Needs root (useradd, chpasswd, vsftpd).
+// A real FTP server for the upload benchmark: vsftpd in the foreground on its own loopback address
+// (127.0.0.x) and a high port, with a passive port range next to it and its protocol log on. It
+// changes no account of the machine: the login is vsftpd's anonymous one ("anonymous", no
+// password), confined to a login folder of the benchmark's own, under the unprivileged account
+// the vsftpd package made for it ("ftp"); the login may write in the folders made with
+// makeUserFolder, not in the login folder itself. What arrived can be read back from
+// disk. The server runs in a process group of its own, all of which ends at stop(). Needs root
+// (vsftpd's confinement of the login) and the "ftp" account.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -39,15 +40,13 @@ class VsftpdServer {
   // "ftp://127.0.0.x:port/": the client's root.
   std::string rootUrl() const;
 
+  // The login: "anonymous" with an empty password.
   const std::string& user() const { return user_; }
   const std::string& password() const { return password_; }
-  // Logs in with an empty password.
-  const std::string& openUser() const { return openUser_; }
   const std::filesystem::path& home() const { return home_; }
-  const std::filesystem::path& openHome() const { return openHome_; }
 
-  // A folder (with its missing parents) or a file in the user's login folder, owned by the user as
-  // if it had arrived by FTP; `relative` is taken from the login folder.
+  // A folder (with its missing parents) or a file in the login folder, owned by the login's account
+  // as if it had arrived by FTP; `relative` is taken from the login folder.
   void makeUserFolder(const std::filesystem::path& relative) const;
   void putUserFile(const std::filesystem::path& relative, const std::string& bytes) const;
 
@@ -57,7 +56,7 @@ class VsftpdServer {
  private:
   bool launch(std::string& failure);
   void writeConfig() const;
-  void removeUsers();
+  void giveToLogin(const std::filesystem::path& path) const;
 
   Options options_;
   TempDir dir_;
@@ -65,13 +64,10 @@ class VsftpdServer {
   std::filesystem::path log_;
   std::filesystem::path errors_;
   std::filesystem::path home_;
-  std::filesystem::path openHome_;
   std::string address_;
   int port_ = 0;
-  std::string user_;
+  std::string user_ = "anonymous";
   std::string password_;
-  std::string openUser_;
-  bool usersMade_ = false;
   pid_t pid_ = -1;
 };
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "storage/UpLoadFiles.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/PyFtpServer.h"
+#include "tests/support/ScriptedFtpServer.h"
 
 using namespace testing_support;
 using UpLoad::UpLoadFiles;
@@ -257,7 +259,7 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
   };
   const std::string bytes = allByteValues(100000);
   const Row rows[] = {
-      {"server down", [&] { server->stop(); }, "Task/T1/", false, "Cannot upload due to: "},
+      {"server down", [&] { server->stop(); }, "Task/T1/", false, "(Connection refused)"},
       {"wrong password", [&] { UpLoadFiles::FTPPASSWORD.set("not-" + server->password()); }, "Task/T2/", false,
        "530"},
       {"folder already there",
@@ -267,7 +269,8 @@ TEST_F(FtpUploadTest, FailuresKeepTheLocalFileAndSayWhy) {
          // The login's user may list this folder but not write into it.
          server->makeReadOnly("locked");
        },
-       "locked/", false, ""},
+       // The server's own words, not those of its answer to the QUIT after the failure.
+       "locked/", false, "(550 Not enough privileges.)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -323,6 +326,12 @@ TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
   EXPECT_TRUE(errorLogged("Cannot download due to: {0}"));
   EXPECT_FALSE(fs::exists(into / "gone.txt"));
 
+  // A local failure names the system's reason.
+  clearLog();
+  writeFile(temp_ / "not-a-folder", "");
+  EXPECT_FALSE(UpLoadFiles::Download("files/testFTP.txt", (temp_ / "not-a-folder").string(), "testFTP.txt"));
+  EXPECT_TRUE(errorLogged("Cannot download due to: {0}the local file could not be made: Not a directory"));
+
   const std::string root = server->rootUrl();
   EXPECT_EQ(UpLoadFiles::GetFileSize(root + "files/testFTP.txt"), 70000);
   clearLog();
@@ -334,36 +343,217 @@ TEST_F(FtpUploadTest, DownloadsSizesAndDeletes) {
   EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("/files/testFTP.txt"));
 }
 
+// A server that is busy or out of space answers MKD and DELE with a 4xx reply: a folder not made and
+// a file not deleted, whether the request has a connection of its own or shares one.
+class FtpRefusalTest : public EngineFixture {
+ protected:
+  void TearDown() override {
+    UpLoadFiles::FTPCONSTR.set("");
+    UpLoadFiles::SetLimits({});
+    EngineFixture::TearDown();
+  }
+};
+
+TEST_F(FtpRefusalTest, ATransientRefusalOfMkdOrDeleIsAFailure) {
+  for (const char* refusal : {"450 busy, try later", "452 no space left on the device", "550 not allowed"}) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(refusal) + (shared ? ", one connection" : ", a connection each"));
+      clearLog();
+      ScriptedFtpServer server({.refusal = refusal});
+      UpLoadFiles::FTPCONSTR.set(server.rootUrl());
+      UpLoadFiles::SetLimits({30000, 30, 1024, 30});
+      std::optional<UpLoad::FtpConnection> connection;
+      std::optional<UpLoad::FtpConnection::Scope> scope;
+      if (shared) {
+        connection.emplace();
+        scope.emplace(*connection);
+      }
+      EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Task"));
+      EXPECT_FALSE(UpLoadFiles::MakeDir("Other"));
+      EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("Other/a.txt"));
+      EXPECT_FALSE(server.hasFolder("Task"));
+      EXPECT_TRUE(loggedContains("Cannot upload due to: ")) << "MakeDir says why";
+      if (std::string(refusal).rfind("550", 0) != 0) {
+        EXPECT_TRUE(loggedContains(std::string("FTP error: ")));
+        EXPECT_TRUE(loggedContains(refusal)) << "the server's own words";
+      }
+    }
+  }
+}
+
+// The client's own check, whatever its callers let through: libcurl sends a password as it is, so
+// "p\r\nDELE x" would reach the server as two commands.
+TEST_F(FtpRefusalTest, ALoginWithALineBreakNeverReachesTheServer) {
+  const fs::path file = temp_ / "a.txt";
+  writeFile(file, "a");
+  for (const auto& [user, password] : {std::pair<std::string, std::string>{"user", "p\r\nDELE victim"},
+                                       {"user", "p\nDELE victim"}, {"user", "p\rDELE victim"},
+                                       {"user\r\nDELE victim", ""}, {"user", std::string("p\0x", 3)}}) {
+    SCOPED_TRACE(testing::PrintToString(user + "/" + password));
+    ScriptedFtpServer server({});
+    UpLoadFiles::FTPCONSTR.set(server.rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(user);
+    UpLoadFiles::FTPPASSWORD.set(password);
+    UpLoadFiles::SetLimits({30000, 30, 1024, 30});
+    clearLog();
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> done{false};
+    EXPECT_FALSE(UpLoadFiles::CreateFolderOnFTP("/", "Task"));
+    EXPECT_FALSE(UpLoadFiles::UploadFiles("Task/", file.string(), "a.txt", progress, done));
+    EXPECT_FALSE(UpLoadFiles::DeleteFtpFile("Task/a.txt"));
+    EXPECT_TRUE(loggedContains("holds a CR, LF or NUL character"));
+    EXPECT_FALSE(loggedContains("victim"));
+    for (const auto& command : server.commands()) {
+      EXPECT_EQ(command.find("DELE"), std::string::npos) << command;
+      EXPECT_NE(command.rfind("PASS", 0), 0u) << "no login was tried";
+    }
+  }
+  UpLoadFiles::FTPUSERNAME.set("user");
+  UpLoadFiles::FTPPASSWORD.set("");
+}
+
 class FtpThrottledThreaded : public FtpUploadTest {
  protected:
   PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
 };
 
+// Killed while the client still writes the file (a large one), or once all of it sits in the
+// connection's buffers and the client waits for the server's reply (a small one): either way the
+// upload fails soon, and the reason given is what happened, not a stale error number.
 TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHanging) {
-  const std::string bytes = randomBytes(24 * 1024 * 1024, 3);
-  const fs::path file = local("CameraRecord.mp4", bytes);
-  server->makeUserFolder("Task");
-  auto upload = std::async(std::launch::async, [&] {
-    return UpLoadFiles::UploadFiles("Task/T/", file.string(), "CameraRecord.mp4", progress, done);
-  });
-  // Wait until the throttled transfer is under way on the server's side.
-  const fs::path arrived = server->home() / "Task" / "T" / "CameraRecord.mp4";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline && (!fs::exists(arrived) || fs::file_size(arrived) < 256 * 1024))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(arrived));
-  const auto killedAt = std::chrono::steady_clock::now();
-  server->stop();
-  ASSERT_EQ(upload.wait_for(std::chrono::seconds(15)), std::future_status::ready);
-  EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(12));
-  EXPECT_FALSE(upload.get());
-  EXPECT_FALSE(done);
-  EXPECT_GT(progress.load(), 0.0f);
-  EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
-  EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
-  EXPECT_LT(fs::file_size(arrived), bytes.size());
-  EXPECT_TRUE(readFile(file) == bytes);
-  EXPECT_FALSE(errorLogged("Finish"));
+  struct Case {
+    std::size_t size;
+    long rate;
+    std::size_t strikeAt;  // bytes on the server's disk
+    const char* cause;
+  };
+  for (const Case c : {Case{24 * 1024 * 1024, 256 * 1024, 256 * 1024, "Connection reset by peer"},
+                       Case{200 * 1000, 16 * 1024, 16 * 1024, "the server closed the connection before its reply"}}) {
+    SCOPED_TRACE(c.size);
+    server = std::make_unique<PyFtpServer>(PyFtpServer::Options{.maxRateBytesPerSecond = c.rate});
+    server->start();
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(server->user());
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+    clearLog();
+    const std::string bytes = randomBytes(c.size, 3);
+    const fs::path file = local("CameraRecord.mp4", bytes);
+    server->makeUserFolder("Task");
+    const fs::path arrived = server->home() / "Task" / "T" / "CameraRecord.mp4";
+    std::error_code ignored;
+    fs::remove(arrived, ignored);
+    auto upload = std::async(std::launch::async, [&] {
+      return UpLoadFiles::UploadFiles("Task/T/", file.string(), "CameraRecord.mp4", progress, done);
+    });
+    // Wait until the throttled transfer is under way on the server's side.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && (!fs::exists(arrived) || fs::file_size(arrived) < c.strikeAt))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(arrived));
+    const auto killedAt = std::chrono::steady_clock::now();
+    server->stop();
+    ASSERT_EQ(upload.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, std::chrono::seconds(12));
+    EXPECT_FALSE(upload.get());
+    EXPECT_FALSE(done);
+    EXPECT_LE(progress.load(), UpLoadFiles::kBeforeConfirmation) << "the percentage reached stays, short of 100";
+    EXPECT_TRUE(errorLogged("Upload CameraRecord.mp4 failed: "));
+    EXPECT_TRUE(errorLogged(c.cause));
+    EXPECT_FALSE(loggedContains("errno")) << "a stale error number names no cause";
+    EXPECT_LT(fs::file_size(arrived), bytes.size());
+    EXPECT_TRUE(readFile(file) == bytes);
+    EXPECT_FALSE(errorLogged("Finish"));
+  }
+}
+
+// Links slower than the server's reply limit allows for a whole file: a file that needs several
+// times the limits arrives, the percentage never counts more than the server holds, and after a
+// failure it shows what the server kept where the server can tell.
+class FtpSlowLinkThreaded : public FtpUploadTest {
+ protected:
+  // A server of the test's own in place of the fixture's.
+  void startServer(PyFtpServer::Options options) {
+    server = std::make_unique<PyFtpServer>(options);
+    server->start();
+    server->makeUserFolder("Task");
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(server->user());
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+  }
+  // What the server has written of the file so far.
+  std::int64_t onDisk() const {
+    std::error_code error;
+    const auto size = fs::file_size(server->home() / "Task" / "T" / "AudioRecord.wav", error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+  }
+  // The upload on a thread of its own; meanwhile, every few milliseconds, the percentage shown is
+  // checked against what the server has written (read after it, so never behind it). `strike`
+  // (when given) ends the server once it has written that many bytes.
+  bool uploadWatched(const std::string& bytes, std::int64_t strikeAt = -1) {
+    const fs::path file = temp_ / "local" / "AudioRecord.wav";
+    writeFile(file, bytes);
+    const auto total = static_cast<std::int64_t>(bytes.size());
+    auto upload = std::async(std::launch::async, [&] {
+      return UpLoadFiles::UploadFiles("Task/T/", file.string(), "AudioRecord.wav", progress, done);
+    });
+    while (upload.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+      const float shown = progress.load();
+      const std::int64_t written = onDisk();
+      // The server's own buffer of a piece it has read but not yet written.
+      if (shown > UpLoadFiles::Percentage(written + kServerPiece, total)) ++overstated;
+      if (strikeAt >= 0 && written >= strikeAt && server->running()) server->stop();
+    }
+    return upload.get();
+  }
+  static constexpr std::int64_t kServerPiece = 16 * 1024;
+  int overstated = 0;
+};
+
+TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
+  startServer({.maxRateBytesPerSecond = 64 * 1024});
+  // Limits of 3 s for a file of 16 s: the reply to its end comes long after the last byte left.
+  UpLoadFiles::SetLimits({30000, 3, 1024, 3});
+  const std::string bytes = randomBytes(1024 * 1024, 11);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(uploadWatched(bytes)) << (logged().empty() ? std::string() : logged().back().text);
+  EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9)) << "the link was not slow";
+  EXPECT_TRUE(done);
+  EXPECT_FLOAT_EQ(progress, 100.0f);
+  EXPECT_TRUE(readFile(server->home() / "Task" / "T" / "AudioRecord.wav") == bytes);
+  EXPECT_EQ(overstated, 0) << "the percentage ran ahead of what the server held";
+}
+
+TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
+  // A recording's audio file of a few seconds (266 KB), which fits whole into the buffers
+  // of the connection: what was written to them tells nothing of what the server took.
+  const std::string bytes = randomBytes(266 * 1000, 12);
+  const auto total = static_cast<std::int64_t>(bytes.size());
+  UpLoadFiles::SetLimits({30000, 30, 1024, 30});
+  {
+    SCOPED_TRACE("killed");
+    startServer({.maxRateBytesPerSecond = 24 * 1024});
+    clearLog();
+    EXPECT_FALSE(uploadWatched(bytes, total / 2));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(overstated, 0);
+    // A server that is gone cannot tell what it kept: what it was believed to hold stays.
+    EXPECT_LE(progress.load(), UpLoadFiles::Percentage(onDisk() + kServerPiece, total));
+    EXPECT_TRUE(loggedContains("Upload AudioRecord.wav failed: "));
+  }
+  {
+    SCOPED_TRACE("disk full");
+    constexpr long kRoom = 60000;  // 22.6 %
+    startServer({.maxRateBytesPerSecond = 24 * 1024, .diskSpaceBytes = kRoom});
+    clearLog();
+    overstated = 0;
+    EXPECT_FALSE(uploadWatched(bytes));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(overstated, 0);
+    ASSERT_EQ(onDisk(), kRoom);
+    // The server still answers and tells what it kept.
+    EXPECT_FLOAT_EQ(progress.load(), UpLoadFiles::Percentage(kRoom, total));
+    EXPECT_TRUE(loggedContains("(426 "));
+  }
 }
 
 class FtpDosListingTest : public FtpUploadTest {

@@ -232,9 +232,9 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        .task = "7",
        .arrange = [](const Recording&) { return Peer::real(); },
        .keptLocally = all,
-       .logged = {"FTP error: ", "530"},
+       .logged = {"FTP error: ", "530", "login refused"},
        .notLogged = {"Finish", badPassword},
-       .txtPanelLeft = false,
+       .failed = all,
        .wrongPassword = badPassword},
       {.name = "recording folder already there under a task (an earlier try)",
        .task = "7",
@@ -377,6 +377,33 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
   }
 }
 
+// A refused login is not tried again: another try gets the same answer, and a server may hold each
+// refusal for seconds (vsftpd's PAM takes 2-3 s), so that the panels sat at 0 % for half a minute.
+TEST_F(RecordingUploadThreaded, ARefusedLoginEndsTheUploadAtOnceWithoutTryingAgain) {
+  int second = 0;
+  for (const std::string task : {"", "7"}) {
+    SCOPED_TRACE("task \"" + task + "\"");
+    clearLog();
+    judged = 0;
+    manager->TaskFolder = task;
+    Peer peer = Peer::real();
+    useServer(peer, {}, "not-the-password-Zq9");
+    const Recording r = record("2026-02-03-00-00-0" + std::to_string(second++), allByteValues(7000),
+                               randomBytes(30000, 3), randomBytes(10000, 5));
+    ASSERT_TRUE(upload());
+    EXPECT_EQ(countOf(peer.ftpd->protocolLog(), "FTP command: \"USER "), 1u) << peer.ftpd->protocolLog();
+    EXPECT_TRUE(loggedContains("[FTPManager] The upload of " + r.time + "-SN1 ended: login refused (530",
+                               engine::LogType::Error));
+    EXPECT_TRUE(txt.object->activeSelf());
+    EXPECT_EQ(txt.value->text(), std::string("0%") + FTPManager::kFailedText + FTPManager::kLoginRefusedText);
+    EXPECT_FALSE(mp4.object->activeSelf());
+    EXPECT_EQ(judged, 0);
+    for (const std::string& name : {r.tracking, r.video, r.audio}) EXPECT_TRUE(fs::exists(r.local(name))) << name;
+    EXPECT_FALSE(logLine("not-the-password-Zq9"));
+    txt.object->setActive(false);
+  }
+}
+
 // A tracking file that fits whole into the connection's buffers: the bytes read from it are no
 // measure of what the server took.
 TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortOfAHundredPercent) {
@@ -395,8 +422,9 @@ TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortO
     judged = 0;
     Peer peer = Peer::real({.maxRateBytesPerSecond = 64 * 1024});
     useServer(peer);
-    // The frozen server is given up by the low-speed limit.
-    UpLoadFiles::SetLimits({3000, 5, 1024, 2});
+    // The frozen server is given up once nothing moved for 2 s and the time to read its buffer at
+    // 256 KiB/s.
+    UpLoadFiles::SetLimits({3000, 5, 256 * 1024, 2});
     const Recording r = record("2026-02-02-00-00-0" + std::to_string(second++), randomBytes(917685, 17),
                                randomBytes(300000, 18), randomBytes(50000, 19));
     manager->UpLoad();
@@ -415,6 +443,11 @@ TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortO
     EXPECT_TRUE(logLine("Upload " + r.tracking + " failed: ")) << "the failed file by its name";
     EXPECT_FALSE(logLine("Upload " + r.tracking + " Finish"));
     EXPECT_LE(manager->upload_txt.load(), UpLoadFiles::kBeforeConfirmation);
+    // No more than the server holds (and a piece it read but has not written yet).
+    std::error_code error;
+    const auto kept = static_cast<std::int64_t>(fs::file_size(arriving, error));
+    EXPECT_LE(manager->upload_txt.load(),
+              UpLoadFiles::Percentage(kept + 16 * 1024, static_cast<std::int64_t>(r.trackingBytes.size())));
     EXPECT_NE(txt.value->text().find(FTPManager::kFailedText), std::string::npos) << txt.value->text();
     EXPECT_NE(txt.value->text().rfind("100%", 0), 0u) << txt.value->text();
     EXPECT_TRUE(txt.object->activeSelf());
@@ -494,6 +527,12 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
   EXPECT_FALSE(fs::exists(r.local(r.audio)));
   // The tracking file, sent the first time, is gone here; the audio went, so the hand-off follows.
   EXPECT_EQ(judged, 1);
+  // Each file reads as on the server, the one sent by the first try too, and no panel stays up.
+  for (const Panel* panel : {&txt, &mp4, &wav}) {
+    EXPECT_EQ(panel->value->text(), "100%");
+    EXPECT_FLOAT_EQ(panel->slider->value(), 100.0f);
+    EXPECT_FALSE(panel->object->activeSelf()) << panel->value->text();
+  }
 }
 
 // Each request on a connection of its own would log in eleven times for one recording.

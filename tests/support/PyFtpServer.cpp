@@ -31,7 +31,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 // The server: virtual users only, a protocol log, optional throttling, SIZE left out on request,
 // and folders made read-only through a list the test may extend while the server runs.
 constexpr const char* kScript = R"PY(
-import json, logging, os, sys
+import errno, json, logging, os, sys
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -80,9 +80,30 @@ class DosListingFS(AbstractedFS):
                 line = "01-02-26  03:04PM %20d %s\r\n" % (os.path.getsize(path), basename)
             yield line.encode("utf8")
 
+# A file on a disk with room for `room` bytes: the write beyond fails as on a full disk.
+class LimitedFile:
+    def __init__(self, file, room):
+        self._file = file
+        self._room = room
+    def write(self, data):
+        if len(data) > self._room:
+            self._file.write(data[:self._room])
+            self._room = 0
+            raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+        self._room -= len(data)
+        return self._file.write(data)
+    def __getattr__(self, name):
+        return getattr(self._file, name)
+
 Handler.authorizer = authorizer
 if config["dosListing"]:
     Handler.abstracted_fs = DosListingFS
+if config["diskSpace"] > 0:
+    class FullDiskFS(Handler.abstracted_fs):
+        def open(self, filename, mode):
+            opened = super().open(filename, mode)
+            return LimitedFile(opened, config["diskSpace"]) if ("w" in mode or "a" in mode) else opened
+    Handler.abstracted_fs = FullDiskFS
 Handler.auth_failed_timeout = 0
 Handler.banner = "ready"
 if config["withoutSize"]:
@@ -179,6 +200,7 @@ void PyFtpServer::writeConfig() const {
       << ", \"log\": " << jsonText(log_.string()) << ", \"readOnly\": " << jsonText(readOnly_.string())
       << ", \"rate\": " << options_.maxRateBytesPerSecond
       << ", \"withoutSize\": " << (options_.withoutSize ? "true" : "false")
+      << ", \"diskSpace\": " << options_.diskSpaceBytes
       << ", \"dosListing\": " << (options_.dosListing ? "true" : "false") << "}\n";
 }
 

@@ -22,6 +22,9 @@ class PyFtpServer {
     long maxRateBytesPerSecond = 0;
     // A server that does not know SIZE ("500 ... not understood").
     bool withoutSize = false;
+    // A disk with room for this many bytes per uploaded file; the write after fails as a full disk
+    // does (the server then ends the transfer with "426 ..."). 0 for no limit.
+    long diskSpaceBytes = 0;
     // Listings in the DOS style ("01-02-26  03:04PM       <DIR>          name", the names of files
     // from character 39 on) instead of the Unix one.
     bool dosListing = false;

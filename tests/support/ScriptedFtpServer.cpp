@@ -181,6 +181,11 @@ void ScriptedFtpServer::converse(int control) {
       } else {
         say(control, "550 no such folder");
       }
+    } else if ((verb == "MKD" || verb == "DELE") && !options_.refusal.empty()) {
+      say(control, options_.refusal);
+    } else if (verb == "DELE") {
+      std::lock_guard lock(mutex_);
+      say(control, files_.erase(resolve(cwd, argument)) ? "250 deleted" : "550 no such file");
     } else if (verb == "MKD") {
       const std::string target = resolve(cwd, argument);
       const auto slash = target.rfind('/');

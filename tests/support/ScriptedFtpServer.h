@@ -1,10 +1,12 @@
 #pragma once
 // A small FTP server on 127.0.0.1 for the cases a real one will not produce on request: it keeps
 // folders and uploaded files in memory, speaks just enough of the protocol for the client (login,
-// PWD, CWD, MKD, EPSV, TYPE, LIST, STOR, SIZE, REST, QUIT), and can misbehave on purpose:
+// PWD, CWD, MKD, DELE, EPSV, TYPE, LIST, STOR, SIZE, REST, QUIT), and can misbehave on purpose:
 //   sizeOffset   SIZE reports the stored size plus this (a server whose copy differs);
 //   stallData    STOR's data connection is taken and never read (the client's sending stops);
-//   silent       a connection is taken and never greeted.
+//   silent       a connection is taken and never greeted;
+//   refusal      MKD and DELE are answered with this reply (a busy or full server's "450 ..." or
+//                "452 ..."), whatever they name.
 // One connection at a time, on a thread of its own.
 #include <atomic>
 #include <cstdint>
@@ -23,6 +25,7 @@ class ScriptedFtpServer {
     std::int64_t sizeOffset = 0;
     bool stallData = false;
     bool silent = false;
+    std::string refusal = {};
   };
 
   explicit ScriptedFtpServer(Options options);
