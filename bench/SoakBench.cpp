@@ -264,6 +264,7 @@ int main(int argc, char** argv) {
       if (nextFrame < end - period) nextFrame = end;
       std::this_thread::sleep_until(nextFrame);
     }
+    const auto loopEnd = Clock::now();
     if (!cycles.empty() && cycles.back().rssEnd == 0) {
       cycles.back().rssEnd = rssMiB();
       cycles.back().cpuEnd = cpuSeconds();
@@ -280,7 +281,10 @@ int main(int argc, char** argv) {
     std::sort(trackingFiles.begin(), trackingFiles.end());
 
     const auto wallEnd = Clock::now();
-    const std::vector<Receiver::Datagram> got = receiver.taken();
+    // What arrived while the frames ran in real time: the frames that let the last video finish
+    // step a fixed 1/60 s each and are not measured.
+    std::vector<Receiver::Datagram> got = receiver.taken();
+    std::erase_if(got, [&](const Receiver::Datagram& d) { return d.at > loopEnd; });
     const double wall = since(origin, wallEnd);
     const double cpu = cpuSeconds();
 
