@@ -25,6 +25,7 @@
 #include "storage/GetHTTPData.h"
 #include "storage/ReadCollectJson.h"
 #include "storage/SetClickValue.h"
+#include "storage/WriteDataToSqlite.h"
 #include "tracking/CollectSetting.h"
 #include "tracking/CoroutineUtils.h"
 #include "tracking/EnterpriseAPI_RGB.h"
@@ -59,7 +60,11 @@ ProgressPanel progressPanel(Scene& scene, SceneObject& parent, const char* name)
 // The session's state as the upload asks for it; each is looked up when asked, so the order in
 // which the parts of the scene are made does not matter.
 void connectHooks(FTPManager& manager) {
-  manager.hooks.isRecordingOpen = [] { return RecordRGBMP4::Ins && RecordRGBMP4::Ins->isRecordingTracking(); };
+  // A recording is closed once its tracking file is and its row is in the database.
+  manager.hooks.isRecordingOpen = [] {
+    return (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isRecordingTracking()) ||
+           (WriteDataToSqlite::ins && WriteDataToSqlite::ins->RecordRowsPending());
+  };
   manager.hooks.isVideoBeingWritten = [] {
     const EnterpriseAPI_RGB* camera = EnterpriseAPI_RGB::Ins;
     if (!camera) return false;

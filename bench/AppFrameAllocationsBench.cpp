@@ -1,8 +1,11 @@
 // Heap allocations per frame of the whole application: the app's own scene (built by the same
 // assembly as the program), frames stepped at 60 Hz, every operator new on the main thread counted
-// while a frame runs. Three phases: idle, streaming to a UDP receiver on loopback, and recording
-// (tracking file, video, audio) while streaming. Warm-up frames come first in each phase, so what
-// is counted is the steady state.
+// while a frame runs. Four phases: idle, streaming to a UDP receiver on loopback, recording the
+// tracking file and the video while streaming, and recording the tracking file, the video and the
+// audio while streaming (the two recordings side by side, so that what the audio adds shows).
+// Warm-up frames come first in each phase, so what is counted is the steady state. Besides the
+// allocations per frame, each phase counts the frames that allocated at all: what is left comes
+// in events a few times a second (see docs/benchmarks.md), not in every frame.
 //
 // Arguments: `--frames N` per phase (default 600), `--trace` (the call stack of every counted
 // allocation to standard error). Other arguments are ignored.
@@ -69,27 +72,40 @@ class Receiver {
   std::thread thread_;
 };
 
+struct Phase {
+  double perFrame = -1;     // allocations per frame; -1 when the phase could not start
+  int framesAllocating = 0;  // frames with at least one allocation
+};
+
 // Frames paced at 60 Hz of real time, as the app runs them, so that work done every so many
 // seconds (panel refreshes, statistics) is counted at its real share.
-double perFrame(engine::Engine& eng, int frames) {
+Phase measure(engine::Engine& eng, int frames) {
   using Clock = std::chrono::steady_clock;
   eng.stepFrames(120, 1.0 / 60.0);  // warm-up
   allocations::reset();
+  Phase phase;
+  long long before = 0;
   const auto start = Clock::now();
   for (int i = 0; i < frames; ++i) {
     allocations::startCounting();
     eng.stepFrames(1, 1.0 / 60.0);
     allocations::stopCounting();
+    const long long now = allocations::counted();
+    if (now != before) ++phase.framesAllocating;
+    before = now;
     std::this_thread::sleep_until(start + std::chrono::microseconds(16'667) * (i + 1));
   }
-  return static_cast<double>(allocations::counted()) / frames;
+  phase.perFrame = static_cast<double>(allocations::counted()) / frames;
+  return phase;
 }
 
 bool press(engine::Engine& eng, const char* path) {
   engine::SceneObject* o = eng.scene().find(path);
   auto* button = o != nullptr ? o->getComponent<engine::Button>() : nullptr;
   std::string why;
-  return button != nullptr && button->press(&why);
+  if (button != nullptr && button->press(&why)) return true;
+  std::fprintf(stderr, "press %s refused: %s\n", path, button ? why.c_str() : "no such button");
+  return false;
 }
 
 }  // namespace
@@ -107,25 +123,43 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir / "data");
   engine::Log::setConsoleEnabled(false);
   Receiver receiver;
-  double idle = 0, streaming = 0, recording = 0;
+  Phase idle, streaming, video, videoAudio;
   {
     engine::Engine eng;
     AppOptions options;
     options.readStdin = false;
     SceneAssembly::build(eng.scene(), options);
-    idle = perFrame(eng, frames);
+    idle = measure(eng, frames);
     UDPJsonSender::Ins->pcIP = "127.0.0.1";
     UDPJsonSender::Ins->port = receiver.port();
     UDPJsonSender::Ins->StartSend();
-    streaming = perFrame(eng, frames);
-    const bool started = press(eng, "Canvas/Collect/StartCollect") && press(eng, "Canvas/Collect/StartVideo");
-    recording = started ? perFrame(eng, frames) : -1;
-    press(eng, "Canvas/Collect/StopRecord");
+    streaming = measure(eng, frames);
+    // The presses as the operator makes them, one a frame.
+    const auto pressed = [&](const char* path) {
+      const bool ok = press(eng, path);
+      eng.stepFrames(1, 1.0 / 60.0);
+      return ok;
+    };
+    if (pressed("Canvas/Collect/StartCollect") && pressed("Canvas/Collect/StartVideo")) video = measure(eng, frames);
+    pressed("Canvas/Collect/StartCollect");
+    pressed("Canvas/Collect/StopRecord");
+    eng.stepFrames(150, 1.0 / 60.0);  // the collect button's guard after a click (2 s)
+    if (pressed("Canvas/Collect/StartCollect") && pressed("Canvas/Collect/StartVideo") && pressed("Canvas/Audio/Start"))
+      videoAudio = measure(eng, frames);
+    pressed("Canvas/Collect/StartCollect");
+    pressed("Canvas/Audio/StopAndSave");
+    pressed("Canvas/Collect/StopRecord");
     eng.stepFrames(10, 1.0 / 60.0);
   }
   std::printf("heap allocations per frame on the main thread (%d frames a phase)\n", frames);
-  std::printf("| phase | allocations per frame |\n|---|---|\n");
-  std::printf("| idle | %.2f |\n| streaming | %.2f |\n| recording while streaming | %.2f |\n", idle, streaming, recording);
+  std::printf("| phase | allocations per frame | frames that allocated |\n|---|---|---|\n");
+  const auto row = [&](const char* name, const Phase& p) {
+    std::printf("| %s | %.2f | %d of %d |\n", name, p.perFrame, p.framesAllocating, frames);
+  };
+  row("idle", idle);
+  row("streaming", streaming);
+  row("recording tracking file and video while streaming", video);
+  row("recording tracking file, video and audio while streaming", videoAudio);
   std::printf("datagrams received: %ld\n", receiver.received());
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -9,6 +9,11 @@
 // streaming, whether every recording's ticks are contiguous in its tracking file and all present on
 // the receiver, the resident memory at the start and end of each cycle, and the CPU used.
 //
+// Beside the StopRecord press, which hands the recording's row to the database's own writer, the
+// same row's commit is timed at every stop on a thread of the soak's own, into a database of the
+// same schema in the same folder: what that press's frame waited for when it committed the row
+// itself. The two come out side by side.
+//
 //   bench_SoakBench [--minutes M] [--cycle SECONDS]      (scripts/bench --soak [...] runs it)
 //
 // Other arguments are ignored, so that the benchmark runner's flags do no harm.
@@ -21,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +48,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
+#include "storage/SqliteHelper.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -137,6 +144,59 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(index, values.size() - 1)];
 }
 
+// Commits one recording row at each request, on its own thread, and times it.
+class CommitProbe {
+ public:
+  explicit CommitProbe(const fs::path& file)
+      : helper_("Data Source = " + file.string()), thread_([this] { run(); }) {
+    helper_.Create_Table("Table_RecordData", {"UniqueID", "DateTime", "DurationTime"}, {"TEXT PRIMARY KEY", "TEXT", "TEXT"});
+  }
+  ~CommitProbe() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  void request() {
+    {
+      std::lock_guard lock(mutex_);
+      ++requested_;
+    }
+    wake_.notify_one();
+  }
+  std::vector<double> timesMs() {
+    std::lock_guard lock(mutex_);
+    return times_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    int done = 0;
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || requested_ > done; });
+      if (requested_ == done) return;
+      ++done;
+      lock.unlock();
+      const auto start = Clock::now();
+      helper_.InsertValues("Table_RecordData", {fmt::format("SN-{}", done), "20250307", "14"});
+      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      lock.lock();
+      times_.push_back(ms);
+    }
+  }
+
+  SqliteHelper helper_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int requested_ = 0;
+  bool stop_ = false;
+  std::vector<double> times_;
+  std::thread thread_;
+};
+
 struct Frame {
   Clock::time_point start;
   double ms;
@@ -172,6 +232,7 @@ int main(int argc, char** argv) {
   engine::Preferences::reload();
 
   Receiver receiver;
+  CommitProbe probe(dir / "data" / "CommitProbe.db");
   std::vector<Frame> frames;
   frames.reserve(static_cast<std::size_t>((minutes * 60 + warmUp + 10) * 61));
   std::vector<Cycle> cycles;
@@ -249,6 +310,7 @@ int main(int argc, char** argv) {
       if (!pending.empty()) {
         label = pending.front().first;
         command(pending.front().second);
+        if (pending.front().second == "press Canvas/Collect/StopRecord") probe.request();
         pending.erase(pending.begin());
       }
       const double delta = std::chrono::duration<double>(start - last).count();
@@ -264,6 +326,7 @@ int main(int argc, char** argv) {
       if (nextFrame < end - period) nextFrame = end;
       std::this_thread::sleep_until(nextFrame);
     }
+    const auto loopEnd = Clock::now();
     if (!cycles.empty() && cycles.back().rssEnd == 0) {
       cycles.back().rssEnd = rssMiB();
       cycles.back().cpuEnd = cpuSeconds();
@@ -280,7 +343,10 @@ int main(int argc, char** argv) {
     std::sort(trackingFiles.begin(), trackingFiles.end());
 
     const auto wallEnd = Clock::now();
-    const std::vector<Receiver::Datagram> got = receiver.taken();
+    // What arrived while the frames ran in real time: the frames that let the last video finish
+    // step a fixed 1/60 s each and are not measured.
+    std::vector<Receiver::Datagram> got = receiver.taken();
+    std::erase_if(got, [&](const Receiver::Datagram& d) { return d.at > loopEnd; });
     const double wall = since(origin, wallEnd);
     const double cpu = cpuSeconds();
 
@@ -376,6 +442,9 @@ int main(int argc, char** argv) {
       std::printf("| frame of the %s press: median / longest | %.2f / %.2f ms |\n", label.c_str(), percentile(these, 0.5),
                   *std::max_element(these.begin(), these.end()));
     }
+    const std::vector<double> commits = probe.timesMs();
+    std::printf("| the same row committed at each stop, as that press did before: median / longest | %.2f / %.2f ms |\n",
+                percentile(commits, 0.5), commits.empty() ? 0.0 : *std::max_element(commits.begin(), commits.end()));
     std::printf("| datagram gap while recording: p50 / p99 / max | %.2f / %.2f / %.2f ms |\n",
                 percentile(gapsRecording, 0.5), percentile(gapsRecording, 0.99),
                 gapsRecording.empty() ? 0.0 : *std::max_element(gapsRecording.begin(), gapsRecording.end()));

@@ -4,10 +4,14 @@
 //                          pose texts formatted from the floats;
 //   ToCharsFloor           the floor: the same numbers formatted with std::to_chars, each with the
 //                          number of significant digits the encoder wrote for it (7 for a float,
-//                          15 for a double, 7 or 9 for a pose component), and the text between them
-//                          copied, with nothing else to decide; so both write the same bytes.
-// After the benchmarks, rounds of the encoder and the floor back to back on the same record give
-// the encoder's time over the floor's per round (so a busy machine slows both sides of one ratio).
+//                          15 for a double, 7 or 9 for a pose component) and its exponent mark in
+//                          upper case as the encoder writes it, and the text between them copied,
+//                          with nothing else to decide; so both write the same bytes.
+// After the benchmarks, rounds of the encoder and the floor over 3000 records per shape, sampled
+// 1/60 s apart, each record written back to back by both, give the encoder's time over the
+// floor's per round (so a busy machine slows both sides of one ratio). Every record the rounds and
+// the floor benchmark time is checked against the encoder's text; the rounds also count the
+// records that the floor would get wrong with to_chars's own lower-case exponent.
 // Goals: the worst record at most 1.0x of its floor and at least 5x faster than the nlohmann build.
 #include <benchmark/benchmark.h>
 
@@ -114,16 +118,27 @@ Split split(const std::string& record) {
   return s;
 }
 
+// to_chars marks an exponent with 'e'; the encoder writes 'E' (8.20577952E-06).
+enum class Exponent { Upper, Lower };
+
+char* upperExponent(char* begin, char* end) {
+  for (char* c = begin; c != end; ++c)
+    if (*c == 'e') *c = 'E';
+  return end;
+}
+
+template <Exponent mark = Exponent::Upper>
 void floorEncode(const Split& s, std::string& out) {
   char buf[64];
+  const auto exponent = [&](char* end) { return mark == Exponent::Upper ? upperExponent(buf, end) : end; };
   for (const Piece& p : s.pieces) {
     switch (p.kind) {
       case Piece::Text: out.append(p.text); break;
       case Piece::Float:
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, p.f, std::chars_format::general, p.precision).ptr);
+        out.append(buf, exponent(std::to_chars(buf, buf + sizeof buf, p.f, std::chars_format::general, p.precision).ptr));
         break;
       case Piece::Double:
-        out.append(buf, std::to_chars(buf, buf + sizeof buf, p.d, std::chars_format::general, p.precision).ptr);
+        out.append(buf, exponent(std::to_chars(buf, buf + sizeof buf, p.d, std::chars_format::general, p.precision).ptr));
         if (p.pointZero) out.append(".0");
         break;
       case Piece::Integer: out.append(buf, std::to_chars(buf, buf + sizeof buf, p.i).ptr); break;
@@ -228,6 +243,7 @@ void BM_ToCharsFloor(benchmark::State& state) {
     floorEncode(s, builder);
     benchmark::DoNotOptimize(builder.data());
   }
+  if (builder != s.record) state.SkipWithError("the floor's text is not the encoder's record");
   state.SetLabel(bench_support::kindName(kind));
   state.counters["bytes"] = static_cast<double>(builder.size());
 }
@@ -236,64 +252,89 @@ void kinds(benchmark::internal::Benchmark* b) {
   for (RecordKind k : {RecordKind::Base, RecordKind::Motion10, RecordKind::BodyHands}) b->Arg(static_cast<int>(k));
 }
 
-// ---- per-round ratios: in each round the encoder and the floor write the same record `count`
-// times each, in alternating order, and the round's ratio is the encoder's time over the floor's.
+// ---- per-round ratios: in each round the encoder and the floor write each of the sampled records
+// `repeat` times back to back, in alternating order, and the round's ratio is the encoder's time
+// over the floor's, summed over the records.
+
+constexpr int kSampledRecords = 3000;
+constexpr std::int32_t kSeq = 123456;
 
 template <typename F>
-double nanosecondsPerRecord(int count, F&& write) {
+double nanosecondsFor(int count, F&& write) {
   const auto start = std::chrono::steady_clock::now();
   for (int n = 0; n < count; ++n) write();
   const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-  return took.count() / count;
+  return took.count();
+}
+
+// The sampler's state of record `index`: the simulated headset 1/60 s further on per record.
+void sample(int index) {
+  scene().clock = 12.345 + index / 60.0;
+  scene().sampler->CollectData();
 }
 
 void roundRatios(int rounds) {
-  std::printf("\nencoder over the strict to_chars floor, per round (%d rounds):\n", rounds);
+  std::printf("\nencoder over the strict to_chars floor, per round (%d rounds of %d records per shape):\n", rounds,
+              kSampledRecords);
   for (RecordKind kind : {RecordKind::Base, RecordKind::Motion10, RecordKind::BodyHands}) {
-    const std::string record = encoded(kind);
-    const Split s = split(record);
-    std::string check;
-    floorEncode(s, check);
-    if (check != record) {
-      std::size_t at = 0;
-      while (at < std::min(check.size(), record.size()) && check[at] == record[at]) ++at;
-      std::printf("  %s: the floor's text differs from the record at byte %zu: ...%s / ...%s\n",
-                  bench_support::kindName(kind), at, record.substr(at, 24).c_str(), check.substr(at, 24).c_str());
-    }
     scene().prepare(kind);
     std::string encoder;
     std::string floor;
     encoder.reserve(65536);
     floor.reserve(65536);
-    std::int32_t seq = 0;
-    auto writeEncoder = [&] {
-      encoder.clear();
-      scene().sampler->WriteJsonDirect(encoder, seq++);
-      benchmark::DoNotOptimize(encoder.data());
-    };
-    auto writeFloor = [&] {
-      floor.clear();
-      floorEncode(s, floor);
-      benchmark::DoNotOptimize(floor.data());
-    };
-    const int count = kind == RecordKind::Base ? 20000 : 2000;
-    nanosecondsPerRecord(count, writeEncoder);  // warm both paths before the first round
-    nanosecondsPerRecord(count, writeFloor);
+    const int repeat = kind == RecordKind::Base ? 32 : 4;
+    long long differing = 0;       // records whose floor text is not the encoder's, over all rounds
+    long long lowerCaseWrong = 0;  // records the floor with to_chars's own exponent would get wrong
+    std::size_t encoderBytes = 0;
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
       double enc = 0;
       double flo = 0;
-      if (r % 2 == 0) {
-        enc = nanosecondsPerRecord(count, writeEncoder);
-        flo = nanosecondsPerRecord(count, writeFloor);
-      } else {
-        flo = nanosecondsPerRecord(count, writeFloor);
-        enc = nanosecondsPerRecord(count, writeEncoder);
+      for (int i = 0; i < kSampledRecords; ++i) {
+        sample(i);
+        encoder.clear();
+        scene().sampler->WriteJsonDirect(encoder, kSeq);
+        const Split s = split(encoder);
+        auto writeEncoder = [&] {
+          encoder.clear();
+          scene().sampler->WriteJsonDirect(encoder, kSeq);
+          benchmark::DoNotOptimize(encoder.data());
+        };
+        auto writeFloor = [&] {
+          floor.clear();
+          floorEncode(s, floor);
+          benchmark::DoNotOptimize(floor.data());
+        };
+        if ((r + i) % 2 == 0) {
+          enc += nanosecondsFor(repeat, writeEncoder);
+          flo += nanosecondsFor(repeat, writeFloor);
+        } else {
+          flo += nanosecondsFor(repeat, writeFloor);
+          enc += nanosecondsFor(repeat, writeEncoder);
+        }
+        if (floor != encoder || encoder != s.record) {
+          if (differing == 0) {
+            std::size_t at = 0;
+            while (at < std::min(floor.size(), encoder.size()) && floor[at] == encoder[at]) ++at;
+            std::printf("  %s, record %d: the floor's text differs at byte %zu: ...%s / ...%s\n",
+                        bench_support::kindName(kind), i, at, encoder.substr(at, 24).c_str(), floor.substr(at, 24).c_str());
+          }
+          ++differing;
+        }
+        if (r == 0) {
+          encoderBytes = std::max(encoderBytes, encoder.size());
+          std::string lower;
+          floorEncode<Exponent::Lower>(s, lower);
+          lowerCaseWrong += lower != encoder ? 1 : 0;
+        }
       }
       ratios.push_back(enc / flo);
     }
-    std::printf("  %-44s encoder %zu bytes, floor %zu bytes; ratios", bench_support::kindName(kind),
-                encoder.size(), floor.size());
+    std::printf("  %-16s largest record %zu bytes; records not the encoder's text: with to_chars's lower-case "
+                "exponent %lld of %d, the floor %lld of %lld written\n",
+                bench_support::kindName(kind), encoderBytes, lowerCaseWrong, kSampledRecords, differing,
+                static_cast<long long>(rounds) * kSampledRecords);
+    std::printf("  %-16s ratios", "");
     for (double q : ratios) std::printf(" %.2f", q);
     std::vector<double> sorted = ratios;
     std::sort(sorted.begin(), sorted.end());

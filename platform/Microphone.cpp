@@ -32,9 +32,12 @@ MicrophoneState& state() {
   return s;
 }
 
-std::string resolve(const std::string& deviceName) {
+// A reference, not a copy: the recorders ask for the default device's position every frame, and
+// a device name is longer than a string keeps without the heap.
+const std::string& resolve(const std::string& deviceName) {
+  static const std::string none;
   if (!deviceName.empty()) return deviceName;
-  return state().devices.empty() ? std::string() : state().devices.front();
+  return state().devices.empty() ? none : state().devices.front();
 }
 
 // Brings the clip up to the engine's clock. Only the last clip-length of samples can survive in

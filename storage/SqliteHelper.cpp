@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kDataSource = "Data Source = ";
 constexpr std::string_view kUriFile = "URI=file:";
+constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kConditionCounts =
     "colNames.Length!=colValues.Length || operations.Length!=colNames.Length || operations.Length!=colValues.Length";
 
@@ -93,6 +94,9 @@ SqliteHelper::SqliteHelper(const std::string& connectionString) {
     return;
   }
   sqlite3_extended_result_codes(raw, 1);
+  // The recordings' rows are written over a connection of their own (RecordingRowWriter): a
+  // statement that meets its commit waits for it rather than failing.
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   shConnection = std::move(connection);
 }
 

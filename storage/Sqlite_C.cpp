@@ -9,12 +9,19 @@
 #include "storage/Table_RecordData.h"
 #include "storage/Table_UDPConfig.h"
 
+namespace {
+
+// The persistent data folder followed by "/", as the database is registered.
+std::string DataBasePath() { return engine::Paths::dataFolder().string() + "/"; }
+
+}  // namespace
+
 void Sqlite_C::onCreated() {
   Single = this;
   // On the headset the data folder always exists; here it is a setting that may point nowhere yet.
   std::error_code ignored;
   std::filesystem::create_directories(engine::Paths::dataFolder(), ignored);
-  ConnectSqlite(engine::Paths::dataFolder().string() + "/", kDataBase);
+  ConnectSqlite(DataBasePath(), kDataBase);
   // One transaction for the three: a fresh database goes to disk once instead of three times. A
   // failing creation keeps the tables made before it and stops the start-up there.
   SqliteHelper& database = Helper(kDataBase);
@@ -49,6 +56,8 @@ std::string Sqlite_C::ConnectionString(const std::string& path, const std::strin
   return "Data Source = " + file;
 #endif
 }
+
+std::string Sqlite_C::DataBaseConnectionString() { return ConnectionString(DataBasePath(), kDataBase); }
 
 void Sqlite_C::ConnectSqlite(const std::string& path, const std::string& name) {
   if (sql_dic.contains(name)) return;

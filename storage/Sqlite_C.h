@@ -28,6 +28,9 @@ class Sqlite_C : public engine::Component {
 
   // Opens `path` + "/" + `name` + ".db" and registers it under `name` (once per name).
   void ConnectSqlite(const std::string& path, const std::string& name);
+  // The connection string of the application's database "DataBase" in the persistent data folder,
+  // for a further connection to it.
+  static std::string DataBaseConnectionString();
   // The registered database; a std::out_of_range naming it when there is none.
   SqliteHelper& Helper(const std::string& sqlname) const;
 

@@ -14,6 +14,7 @@
 #include "storage/SqlNames.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
+#include "storage/WriteDataToSqlite.h"
 #include "storage/TemplateClone.h"
 
 namespace {
@@ -65,6 +66,8 @@ void StatNumber::SearchStatDate() {
 
   if (!Sqlite_C::Single) throw std::logic_error("the database component Sqlite_C is not in the scene");
   Sqlite_C& db = *Sqlite_C::Single;
+  // A search right at a recording's stop lists that recording too.
+  if (WriteDataToSqlite::ins) WriteDataToSqlite::ins->WaitForRecordRows();
   const SqlRowMap rows = db.TabToDicAll<Table_RecordData>(Sqlite_C::kDataBase);
   if (rows.empty()) return;
 

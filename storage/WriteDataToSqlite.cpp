@@ -47,6 +47,7 @@ void WriteDataToSqlite::onStart() {
 }
 
 void WriteDataToSqlite::onDestroyed() {
+  recordRows_.reset();
   if (ins == this) ins = nullptr;
 }
 
@@ -114,7 +115,15 @@ void WriteDataToSqlite::SetIPData(const std::string& value) {
 }
 
 void WriteDataToSqlite::RecordData(const std::string& id, const std::string& datetime, const std::string& duratime) {
-  database().InsertValues<Table_RecordData>(Sqlite_C::kDataBase, {id, datetime, duratime});
+  database();  // the same error as every other operation when the database is not in the scene
+  if (!recordRows_) recordRows_ = std::make_unique<RecordingRowWriter>(Sqlite_C::DataBaseConnectionString());
+  recordRows_->Add({id, datetime, duratime});
+}
+
+bool WriteDataToSqlite::RecordRowsPending() const { return recordRows_ && recordRows_->Pending(); }
+
+void WriteDataToSqlite::WaitForRecordRows() const {
+  if (recordRows_) recordRows_->WaitUntilWritten();
 }
 
 void WriteDataToSqlite::SetUDPConfig(const std::string& ip, const std::string& port, const std::string& other,

@@ -3,10 +3,17 @@
 // the storage are the very bytes the recording left.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "storage/FTPManager.h"
+#include "storage/Sqlite_C.h"
+#include "storage/Table_RecordData.h"
+#include "storage/WriteDataToSqlite.h"
 #include "tests/app/RecordSceneFixture.h"
 #include "tracking/HeadsetAudioRecorder.h"
 
@@ -75,6 +82,34 @@ TEST_F(RecordClosedEndToEndThreaded, AClosedRecordingsVideoAndAudioCannotBeStart
   console("press Canvas/Collect/StartCollect");
   console("press Canvas/Audio/StopAndSave");
   console("press Canvas/Collect/StopRecord");
+}
+
+// The row is written off the main thread: the stop's frame does not wait for it, and until it is
+// in the database the upload still takes the recording for open.
+TEST_F(RecordClosedEndToEndThreaded, ARecordingCountsAsOpenForTheUploadUntilItsRowIsWritten) {
+  start();
+  console("press Canvas/Collect/StartCollect");
+  frames(1);
+  framesInRealTime(150);  // past the collect button's guard
+  console("press Canvas/Collect/StartCollect");
+  frames(1);
+  // Another program holds the database for a while.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2((dir / "data" / "DataBase.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto pressed = std::chrono::steady_clock::now();
+  console("press Canvas/Collect/StopRecord");
+  frames(1);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+  const UploadHooks& hooks = FTPManager::ins->hooks;
+  EXPECT_TRUE(hooks.isRecordingOpen()) << "the row is not written yet";
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(other);
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       hooks.isRecordingOpen() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(hooks.isRecordingOpen());
+  EXPECT_EQ(Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase), 1);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "storage/FTPManager.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
+#include "storage/WriteDataToSqlite.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/CollectSetting.h"
@@ -228,6 +229,7 @@ TEST_F(SessionEndToEndThreaded, ARecordingThroughTheConsoleAndTheStreamTargetAft
 
   // The row: serial first, the day, and 2.5 s rounded half to even.
   const std::string day = time.substr(0, 4) + time.substr(5, 2) + time.substr(8, 2);
+  WriteDataToSqlite::ins->WaitForRecordRows();
   EXPECT_EQ(Sqlite_C::Single->TabToList<Table_RecordData>(Sqlite_C::kDataBase, serial + "-" + time),
             (std::vector<std::string>{serial + "-" + time, day, "2"}));
   EXPECT_EQ(Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase), 1);
@@ -267,6 +269,7 @@ TEST_F(SessionEndToEndThreaded, TheDemoScriptRecordsAFewSecondsAndQuits) {
   const std::vector<std::string> file = lines(readFile(recordings[0] / ("trackingData_" + time + ".txt")));
   EXPECT_GT(file.size(), 120u);
   EXPECT_NE(file.back().find("\"sn\":\"T0003\""), std::string::npos) << file.back();
+  WriteDataToSqlite::ins->WaitForRecordRows();
   EXPECT_EQ(Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase), 1);
 }
 

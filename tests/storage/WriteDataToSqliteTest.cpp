@@ -206,6 +206,7 @@ TEST_F(WriteDataToSqliteTest, HostileTextsAreStoredExactlyAndTheTablesStay) {
     EXPECT_THAT(target, ElementsAre("0", texts[i], texts[i], texts[i]));
     facade->RecordData(texts[i] + "#" + std::to_string(i), texts[i], std::to_string(i));
   }
+  facade->WaitForRecordRows();
   const SqlRowMap rows = db().TabToDicAll<Table_RecordData>("DataBase");
   ASSERT_EQ(rows.size(), texts.size());
   std::size_t i = 0;
@@ -220,8 +221,14 @@ TEST_F(WriteDataToSqliteTest, HostileTextsAreStoredExactlyAndTheTablesStay) {
 
 TEST_F(WriteDataToSqliteTest, ARecordingIdStoredTwiceFailsAndKeepsTheFirstRow) {
   facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240501", "12");
-  EXPECT_THROW(facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240502", "99"), SqliteException);
+  // The row is written off the caller's thread: the failure is logged there, and the rows after it
+  // are still written.
+  facade->RecordData("HXRSIM0000001-2024-05-01-10-00-00", "20240502", "99");
+  facade->RecordData("HXRSIM0000001-2024-05-01-10-00-20", "20240501", "13");
+  facade->WaitForRecordRows();
+  EXPECT_FALSE(facade->RecordRowsPending());
   EXPECT_TRUE(loggedContains("UNIQUE constraint failed: Table_RecordData.UniqueID", LogType::Error));
+  EXPECT_EQ(db().GetCount<Table_RecordData>("DataBase"), 2);
   EXPECT_THAT(db().TabToList<Table_RecordData>("DataBase", "HXRSIM0000001-2024-05-01-10-00-00"),
               ElementsAre("HXRSIM0000001-2024-05-01-10-00-00", "20240501", "12"));
 }

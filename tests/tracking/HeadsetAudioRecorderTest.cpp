@@ -16,6 +16,7 @@
 #include "platform/Microphone.h"
 #include "platform/RuntimePermissions.h"
 #include "storage/FTPManager.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineFixture.h"
 #include "tracking/HeadsetAudioRecorder.h"
 
@@ -143,6 +144,21 @@ TEST_F(HeadsetAudioRecorderTest, RecordsIntoTheRecordingFolderAndAnotherReaderAg
   ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_STREQ(line, "44100 1 2 110250 NONE\n");
+}
+
+TEST_F(HeadsetAudioRecorderTest, AFrameOfRecordingAllocatesNothingOnceWarm) {
+  namespace allocations = testing_support::allocations;
+  if (!allocations::available()) GTEST_SKIP() << "the sanitizer's allocator is not replaced";
+  makeRecordingFolder();
+  startRecording();
+  frames(30);  // the side file's buffers and the capture's chunk reach their size
+  allocations::reset();
+  allocations::startCounting();
+  frames(120);
+  allocations::stopCounting();
+  EXPECT_EQ(allocations::counted(), 0);
+  EXPECT_TRUE(recorder->isRecording);
+  EXPECT_EQ(recorder->StopRecordingAndSave(), descriptor->voiceFilePath);
 }
 
 TEST_F(HeadsetAudioRecorderTest, ARecordingLongerThanTheRingKeepsItsLastTenMinutesInOrder) {

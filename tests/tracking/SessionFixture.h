@@ -148,10 +148,18 @@ class SessionFixture : public TrackingSceneFixture {
   }
   int recordingsOpened() { return loggedCount("Start Record Data", engine::LogType::Error); }
 
+  // The recordings' rows, once every row handed over at a stop is written.
   std::vector<std::string> row(const std::string& id) {
+    waitForRows();
     return Sqlite_C::Single->TabToList<Table_RecordData>(Sqlite_C::kDataBase, id);
   }
-  int rowCount() { return Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase); }
+  int rowCount() {
+    waitForRows();
+    return Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase);
+  }
+  static void waitForRows() {
+    if (WriteDataToSqlite::ins) WriteDataToSqlite::ins->WaitForRecordRows();
+  }
 
   std::string serial = "PA7X10MGH2050";
   SimulatedCamera cameraService;
