@@ -34,6 +34,7 @@
 #include "storage/FTPManager.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
+#include "tests/app/ScopedSimulatedHeadset.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/CollectSetting.h"
@@ -133,6 +134,7 @@ class SessionEndToEndThreaded : public ::testing::Test {
 
   TempDir dir;
   UdpTestReceiver receiver;
+  ScopedSimulatedHeadset headset_;
   std::unique_ptr<engine::Engine> engine_;
   OperatorConsole* console_ = nullptr;
 
