@@ -26,5 +26,6 @@ class ConsoleInput {
   int fd_;
   bool open_ = true;
   std::string buffer_;
+  std::size_t scanned_ = 0;
   std::size_t bytesMoved_ = 0;
 };
