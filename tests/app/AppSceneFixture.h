@@ -22,6 +22,8 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "platform/EnterpriseDevice.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/SpeechService.h"
 #include "tests/app/ScopedSimulatedHeadset.h"
 #include "tests/support/TempDir.h"
 #include "tracking/TrackingData.h"
@@ -42,6 +44,8 @@ class AppSceneFixture : public ::testing::Test {
     Robot::TrackingData::ResetSharedState();
     EnterpriseDevice::reset();
     engine::Keyboard::reset();
+    SpeechService::reset();
+    SpeechRecognizer::reset();
     headset_.emplace();
   }
 

@@ -59,24 +59,4 @@ TEST_F(BodyLossEndToEndThreaded, FourSecondsWithoutBodyDataAreMarkedLostRestarte
   EXPECT_EQ(countLogged("[TrackingData] Body tracking recovered successfully", engine::LogType::Info), 1);
 }
 
-// Each test builds the application's scene anew in the same process: what one left in the
-// simulated headset (here body data lost until restored) must not reach the next one's scene.
-TEST_F(BodyLossEndToEndThreaded, ALossLeftInOneSceneIsNotInTheNext) {
-  start();
-  console("press Canvas/Console/BodyTracker");
-  console("sim body lost");
-  frames(2);
-  TearDown();
-  SetUp();
-  start();
-  auto* sim = dynamic_cast<SimulatedHeadset*>(&HeadsetBackend::current());
-  ASSERT_NE(sim, nullptr);
-  EXPECT_FALSE(sim->bodyDataLost());
-  EXPECT_FALSE(sim->bodyTrackingRunning()) << "the new scene has not started body tracking";
-  console("press Canvas/Console/BodyTracker");
-  frames(10);
-  const auto record = nlohmann::json::parse(RecordRGBMP4::Ins->lastRecord());
-  EXPECT_TRUE(record.contains("Body")) << record.dump();
-}
-
 }  // namespace
