@@ -1,8 +1,5 @@
 #include "app/OperatorConsole.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <iostream>
 #include <sstream>
@@ -90,35 +87,13 @@ bool OperatorConsole::waiting() const {
 }
 
 void OperatorConsole::onFrame() {
-  if (readStdin_) pollStandardInput();
+  if (readStdin_) input_.poll(pending_);
   for (int done = 0; done < kCommandsPerFrame && !pending_.empty() && !waiting(); ++done) {
     std::string line = std::move(pending_.front());
     pending_.pop_front();
     execute(line, std::cout, std::cerr);
     std::cout.flush();
     if (Engine::current().quitRequested()) break;
-  }
-}
-
-void OperatorConsole::pollStandardInput() {
-  if (!stdinOpen_) return;
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  while (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP))) {
-    char buffer[4096];
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got <= 0) {
-      stdinOpen_ = false;
-      break;
-    }
-    stdinBuffer_.append(buffer, static_cast<std::size_t>(got));
-  }
-  for (std::size_t end; (end = stdinBuffer_.find('\n')) != std::string::npos;) {
-    pending_.push_back(stdinBuffer_.substr(0, end));
-    stdinBuffer_.erase(0, end + 1);
-  }
-  if (!stdinOpen_ && !stdinBuffer_.empty()) {
-    pending_.push_back(std::move(stdinBuffer_));
-    stdinBuffer_.clear();
   }
 }
 

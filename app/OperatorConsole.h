@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ConsoleInput.h"
 #include "engine/Scene.h"
 
 class OperatorConsole : public engine::Component {
@@ -46,15 +47,13 @@ class OperatorConsole : public engine::Component {
 
  private:
   bool waiting() const;
-  void pollStandardInput();
   engine::SceneObject* objectAt(const std::string& path, std::ostream& err) const;
   void show(const engine::SceneObject& object, std::ostream& out) const;
   bool call(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 
   std::deque<std::string> pending_;
   bool readStdin_ = false;
-  bool stdinOpen_ = true;
-  std::string stdinBuffer_;
+  ConsoleInput input_;
   double waitUntilRealTime_ = -1.0;
   std::int64_t waitUntilFrame_ = -1;
 };

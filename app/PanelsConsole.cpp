@@ -15,6 +15,7 @@
 #include "engine/panels/CanvasGroup.h"
 #include "engine/panels/Image.h"
 #include "engine/panels/Text.h"
+#include "engine/PrintableText.h"
 #include "engine/tween/Tween.h"
 #include "interface/controls/InputMgr.h"
 #include "interface/feedback/ErrorDisplay.h"
@@ -82,7 +83,7 @@ bool run(const std::vector<std::string>& w, std::ostream& out, std::ostream& err
     } catch (const std::exception&) {
     }
     if (!menu || page < 0 || page >= static_cast<int>(menu->PanelObj.size())) {
-      err << "panels: no page " << w[2] << "\n";
+      err << "panels: no page " << engine::printable(w[2]) << "\n";
       return false;
     }
     menu->SetShowPanel(page);
@@ -97,7 +98,7 @@ bool run(const std::vector<std::string>& w, std::ostream& out, std::ostream& err
   if (what == "tip" && (w.size() == 3 || w.size() == 4)) {
     DebugColor colour = DebugColor::white;
     if (w.size() == 4 && !colourByName(w[3], colour)) {
-      err << "panels: no colour " << w[3] << "\n";
+      err << "panels: no colour " << engine::printable(w[3]) << "\n";
       return false;
     }
     tips->ShowTip(w[2], colour);

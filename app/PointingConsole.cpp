@@ -10,6 +10,7 @@
 #include "app/ConsoleCommands.h"
 #include "app/PanelGridLayout.h"
 #include "engine/Engine.h"
+#include "engine/PrintableText.h"
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/PanelRect.h"
 #include "engine/input/BasicInput.h"
@@ -51,7 +52,7 @@ XRRayInteractor* findRay(const std::string& word, std::ostream& err) {
     if (word == r.name) path = r.path;
   SceneObject* o = Engine::current().scene().find(path);
   auto* ray = o ? o->getComponentInChildren<XRRayInteractor>(true) : nullptr;
-  if (!ray) err << "console: no ray interactor " << word << " (head, left, right, lefthand, righthand or a path)\n";
+  if (!ray) err << "console: no ray interactor " << printable(word) << " (head, left, right, lefthand, righthand or a path)\n";
   return ray;
 }
 
@@ -84,7 +85,7 @@ bool point(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   if (!ray) return false;
   SceneObject* target = Engine::current().scene().find(words[2]);
   if (!target) {
-    err << "console: no object at " << words[2] << "\n";
+    err << "console: no object at " << printable(words[2]) << "\n";
     return false;
   }
   // Panels built or cloned since the last layout get their place first.
@@ -95,17 +96,17 @@ bool point(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   } else if (target->getComponent<Collider>()) {
     aim = target->transform().position();
   } else {
-    err << "console: " << words[2] << " is neither a panel element nor an object with a collider\n";
+    err << "console: " << printable(words[2]) << " is neither a panel element nor an object with a collider\n";
     return false;
   }
   Transform& origin = ray->rayOriginTransform ? ray->rayOriginTransform->transform() : ray->transform();
   const Vector3 from = origin.position();
   if ((aim - from).lengthSquared() <= 0) {
-    err << "console: " << words[2] << " is at the ray's origin\n";
+    err << "console: " << printable(words[2]) << " is at the ray's origin\n";
     return false;
   }
   origin.setRotation(Quaternion::lookRotation(aim - from));
-  out << "aimed " << words[1] << " at " << words[2] << " " << text(aim)
+  out << "aimed " << printable(words[1]) << " at " << printable(words[2]) << " " << text(aim)
       << (ray->object().activeInHierarchy() ? "" : " (the interactor is not active now)") << "\n";
   return true;
 }
@@ -125,7 +126,7 @@ bool selectRay(const std::vector<std::string>& words, std::ostream& out, std::os
   XRRayInteractor* ray = findRay(words[1], err);
   if (!ray) return false;
   ray->setSelectHeld(held);
-  out << "select " << words[1] << (held ? " down" : " up") << "\n";
+  out << "select " << printable(words[1]) << (held ? " down" : " up") << "\n";
   return true;
 }
 
@@ -138,7 +139,7 @@ bool click(const std::vector<std::string>& words, std::ostream& out, std::ostrea
   if (!ray) return false;
   ray->click();
   RaycastResult ui;
-  out << "click " << words[1];
+  out << "click " << printable(words[1]);
   if (ray->tryGetCurrentUIRaycastResult(ui)) out << " over " << ui.gameObject->path();
   out << "\n";
   return true;
@@ -189,7 +190,7 @@ bool hold(const std::vector<std::string>& words, std::ostream& out, std::ostream
   } else {
     BasicInput::setButton(words[1], held);
   }
-  out << "hold " << words[1] << (held ? " on" : " off") << "\n";
+  out << "hold " << printable(words[1]) << (held ? " on" : " off") << "\n";
   return true;
 }
 

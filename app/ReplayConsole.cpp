@@ -8,6 +8,7 @@
 #include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
 #include "engine/Keyboard.h"
+#include "engine/PrintableText.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/Transform.h"
 #include "tracking/PreviewTracker.h"
@@ -77,7 +78,7 @@ void addReplayConsole() {
           return false;
         }
         engine::Keyboard::press(*key);
-        out << "key " << words[1] << " down in the next frame\n";
+        out << "key " << engine::printable(words[1]) << " down in the next frame\n";
         return true;
       });
 }

@@ -125,6 +125,8 @@ class Command {
   const std::string& operator[](std::size_t i) const { return words_[i]; }
   bool has(std::size_t i) const { return i < words_.size(); }
   std::string at(std::size_t i) const { return has(i) ? words_[i] : std::string(); }
+  // The word as an error message may show it.
+  std::string quoted(std::size_t i) const { return engine::printable(at(i)); }
 
   bool fail(const std::string& message) {
     err_ << "sim: " << message << "\n";
@@ -136,23 +138,23 @@ class Command {
   bool side(std::size_t i, int& side) {
     if (at(i) == "left") side = 0;
     else if (at(i) == "right") side = 1;
-    else return fail(fmt::format("'{}' is not left or right", at(i)));
+    else return fail(fmt::format("'{}' is not left or right", quoted(i)));
     return true;
   }
   bool onOff(std::size_t i, bool& on) {
     if (at(i) == "on") on = true;
     else if (at(i) == "off") on = false;
-    else return fail(fmt::format("'{}' is not on or off", at(i)));
+    else return fail(fmt::format("'{}' is not on or off", quoted(i)));
     return true;
   }
   bool number(std::size_t i, double& value, double low, double high) {
     if (!toDouble(at(i), value) || value < low || value > high)
-      return fail(fmt::format("'{}' is not a number from {} to {}", at(i), low, high));
+      return fail(fmt::format("'{}' is not a number from {} to {}", quoted(i), low, high));
     return true;
   }
   bool integer(std::size_t i, long long& value, long long low, long long high, int base = 10) {
     if (!toInt(at(i), value, base) || value < low || value > high)
-      return fail(fmt::format("'{}' is not a whole number from {} to {}", at(i), low, high));
+      return fail(fmt::format("'{}' is not a whole number from {} to {}", quoted(i), low, high));
     return true;
   }
 
@@ -418,7 +420,7 @@ bool tracker(SimulatedHeadset& sim, Command& c, std::ostream& out) {
   const auto it = std::find_if(sim.trackers.begin(), sim.trackers.end(), [&](const hxr::TrackerDevice& device) {
     return device.sn == c[2] || (numeric && device.id == id);
   });
-  if (it == sim.trackers.end()) return c.fail(fmt::format("no tracker '{}' (see show sim)", c[2]));
+  if (it == sim.trackers.end()) return c.fail(fmt::format("no tracker '{}' (see show sim)", c.quoted(2)));
   sim.setTrackerConnectState(it->id, on ? 1 : 0);
   describeTrackers(sim, out);
   return true;
@@ -444,7 +446,7 @@ bool body(SimulatedHeadset& sim, Command& c, std::ostream& out) {
     const Named* state = lookup(kStates, c.at(3));
     const Named* message = c.has(4) ? lookup(kMessages, c[4]) : &kMessages[0];
     if (c.size() < 4 || c.size() > 5 || !state) return c.usage("body state " + choices(kStates) + " [MESSAGE]");
-    if (!message) return c.fail(fmt::format("'{}' is not a message: {}", c[4], choices(kMessages)));
+    if (!message) return c.fail(fmt::format("'{}' is not a message: {}", c.quoted(4), choices(kMessages)));
     sim.bodyStatus = {static_cast<hxr::BodyTrackingStateCode>(state->value),
                       static_cast<hxr::BodyTrackingMessage>(message->value)};
   } else if (what == "start") {
@@ -488,7 +490,7 @@ bool failCommand(SimulatedHeadset& sim, Command& c, std::ostream& out) {
   if (std::find(names.begin(), names.end(), c[2]) == names.end()) {
     std::string known;
     for (std::string_view name : names) known += (known.empty() ? "" : ", ") + std::string(name);
-    return c.fail(fmt::format("'{}' is not a vendor call of the simulated headset: {}", c[2], known));
+    return c.fail(fmt::format("'{}' is not a vendor call of the simulated headset: {}", c.quoted(2), known));
   }
   sim.failCall(c[2], static_cast<int>(times));
   describeFailures(sim, out);
@@ -516,7 +518,7 @@ bool SimConsole::run(const std::vector<std::string>& words, std::ostream& out, s
   if (what == "body") return body(*sim, c, out);
   if (what == "camera") return cameraCommand(c, out);
   if (what == "fail") return failCommand(*sim, c, out);
-  return c.fail(what.empty() ? "what to change? (see help)" : fmt::format("unknown sim command '{}' (see help)", what));
+  return c.fail(what.empty() ? "what to change? (see help)" : fmt::format("unknown sim command '{}' (see help)", c.quoted(1)));
 }
 
 void SimConsole::describe(std::ostream& out) {
@@ -557,7 +559,7 @@ bool SimConsole::readSettings(const AppOptions& options, Settings& settings, std
     try {
       in.str(engine::ReadableFile::contents(options.simFile));
     } catch (const std::exception& e) {
-      err << "sim: cannot read " << options.simFile << ": " << e.what() << "\n";
+      err << "sim: cannot read " << engine::printable(options.simFile) << ": " << e.what() << "\n";
       return false;
     }
     std::string line;
@@ -565,7 +567,7 @@ bool SimConsole::readSettings(const AppOptions& options, Settings& settings, std
       if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
       line = trimmed(line);
       if (line.empty()) continue;
-      if (!add(line, fmt::format("{} line {}", options.simFile, number))) return false;
+      if (!add(line, fmt::format("{} line {}", engine::printable(options.simFile), number))) return false;
     }
   }
   for (const std::string& setting : options.sim)
@@ -579,19 +581,19 @@ bool SimConsole::applySettings(const Settings& settings, double& frameDelta, std
   // start time wherever that is given.
   for (const auto& [key, value] : settings) {
     if ((key == "start-time" || key == "clock") && !sim) {
-      err << "sim: " << key << "=" << value << ": the headset is not simulated\n";
+      err << "sim: " << key << "=" << engine::printable(value) << ": the headset is not simulated\n";
       return false;
     }
     if (key == "start-time") {
       double seconds = 0;
       if (!toDouble(value, seconds) || seconds < 0) {
-        err << "sim: start-time=" << value << ": not a number of seconds\n";
+        err << "sim: start-time=" << engine::printable(value) << ": not a number of seconds\n";
         return false;
       }
       sim->setStartSeconds(seconds);
     } else if (key == "clock") {
       if (value != "real" && value != "frames") {
-        err << "sim: clock=" << value << ": real or frames\n";
+        err << "sim: clock=" << engine::printable(value) << ": real or frames\n";
         return false;
       }
       frameDelta = value == "frames" ? kFramesDelta : 0.0;
@@ -617,7 +619,7 @@ bool SimConsole::applySettings(const Settings& settings, double& frameDelta, std
     }
     std::ostringstream why;
     if (!(voice ? VoiceConsole::run(words, quiet, why) : run(words, quiet, why))) {
-      err << "sim: " << key << "=" << value << ": " << why.str().substr(why.str().starts_with("sim: ") ? 5 : 0);
+      err << "sim: " << engine::printable(key) << "=" << engine::printable(value) << ": " << why.str().substr(why.str().starts_with("sim: ") ? 5 : 0);
       return false;
     }
   }

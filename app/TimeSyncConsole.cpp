@@ -9,6 +9,7 @@
 
 #include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
+#include "engine/PrintableText.h"
 #include "engine/SceneObject.h"
 #include "timesync/FrameSyncTimeClient.h"
 #include "timesync/FrameTimeSync.h"
@@ -45,38 +46,38 @@ std::string stateOf(engine::Component& client) {
   const std::string head = std::string(client.typeName()) + (client.object().activeInHierarchy() ? " on" : " off");
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
     return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, last offset {}, last round trip {} ms, average {} ms, full syncs {}, quick adjusts {}",
-                       head, c->currentServerIp(), c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
+                       head, engine::printable(c->currentServerIp()), c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
                        ms(c->GetTimeOffset()), ms(c->lastMeasuredOffset()), c->lastRoundTrip(), c->GetAverageNetworkDelay(), c->fullSyncsDone(),
                        c->quickAdjustsDone());
   }
   if (auto* c = dynamic_cast<FrameTimeSync2*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms, failures in a row {}", head, c->GetServerIP(), c->serverPort,
-                       c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms, failures in a row {}", head, engine::printable(c->GetServerIP()),
+                       c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
                        offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay(), c->consecutiveFailureCount());
   }
   if (auto* c = dynamic_cast<FrameTimeSync*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, c->GetServerIP(), c->serverPort,
+    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, engine::printable(c->GetServerIP()), c->serverPort,
                        c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
                        offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay());
   }
   if (auto* c = dynamic_cast<FrameTimeSync3*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  seconds since the last sync {:.3f}, last error \"{}\"", head, c->serverIP, c->serverPort,
-                       c->IsTimeSynced() ? "synced" : "not synced", c->GetServerTime(), c->lastErrorText());
+    return fmt::format("{}, server {}:{}, {}\n  seconds since the last sync {:.3f}, last error \"{}\"", head, engine::printable(c->serverIP),
+                       c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", c->GetServerTime(), engine::printable(c->lastErrorText()));
   }
   if (auto* c = dynamic_cast<NTPClient*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, c->serverIp, c->serverPort, c->isSynced() ? "synced" : "not synced",
+    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, engine::printable(c->serverIp), c->serverPort, c->isSynced() ? "synced" : "not synced",
                        when(c->serverTime()), offsetIf(c->isSynced(), c->timeOffset()));
   }
   if (auto* c = dynamic_cast<NtpTimeClient*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, c->ntpServer, c->ntpPort, c->isSynced() ? "synced" : "not synced",
+    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, engine::printable(c->ntpServer), c->ntpPort, c->isSynced() ? "synced" : "not synced",
                        when(c->serverTime()), offsetIf(c->isSynced(), c->serverTime() - DateTicks::utcNow()));
   }
   if (auto* c = dynamic_cast<NtpTimeManager*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  clock {}, offset {}", head, c->ntpServer, c->ntpPort, c->IsTimeSynced() ? "synced" : "not synced",
+    return fmt::format("{}, server {}:{}, {}\n  clock {}, offset {}", head, engine::printable(c->ntpServer), c->ntpPort, c->IsTimeSynced() ? "synced" : "not synced",
                        when(c->GetCurrentTime()), offsetIf(c->IsTimeSynced(), c->GetCurrentTime() - DateTicks::localNow()));
   }
   if (auto* c = dynamic_cast<TestScript*>(&client)) {
-    return fmt::format("{}, server {}:{}\n  network time {}", head, c->serverIP, c->serverPort, when(c->dt()));
+    return fmt::format("{}, server {}:{}\n  network time {}", head, engine::printable(c->serverIP), c->serverPort, when(c->dt()));
   }
   return head;
 }
@@ -88,6 +89,9 @@ std::optional<int> portOf(const std::string& word) {
   if (error != std::errc() || end != word.data() + word.size() || value < 1 || value > 65535) return std::nullopt;
   return value;
 }
+
+// The longest name a resolver looks up (a dotted name without its final dot).
+constexpr std::size_t kLongestHostName = 253;
 
 // The clients that look no names up: a name (or nothing) set for them could never be asked.
 bool takesAddressesOnly(const engine::Component& client) {
@@ -167,12 +171,12 @@ std::string setDiscovery(engine::Component& client, bool on, const std::string& 
   if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
     c->SetDiscovery(on, address);
     // Written on this thread only, so read here without the lock.
-    return on ? "discovery on, at the start of every cycle, to " + c->discoveryAddress : "discovery off";
+    return on ? "discovery on, at the start of every cycle, to " + engine::printable(c->discoveryAddress) : "discovery off";
   }
   if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
     c2->autoDiscoverServer = on;
     if (!address.empty()) c2->broadcastAddress = address;
-    return on ? fmt::format("discovery on, after more than {} failed syncs in a row, to {}", c2->maxRetries, c2->broadcastAddress) : "discovery off";
+    return on ? fmt::format("discovery on, after more than {} failed syncs in a row, to {}", c2->maxRetries, engine::printable(c2->broadcastAddress)) : "discovery off";
   }
   return {};
 }
@@ -194,7 +198,7 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
   }
   engine::Component* client = findClient(words[2]);
   if (client == nullptr) {
-    err << "time: no client named " << words[2] << "\n";
+    err << "time: no client named " << engine::printable(words[2]) << "\n";
     return false;
   }
   if ((verb == "on" || verb == "off") && words.size() == 3) {
@@ -204,13 +208,17 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
     if (words.size() == 5) {
       const auto parsed = portOf(words[4]);
       if (!parsed) {
-        err << "time: the port must be a whole number from 1 to 65535, not \"" << words[4] << "\"\n";
+        err << "time: the port must be a whole number from 1 to 65535, not \"" << engine::printable(words[4]) << "\"\n";
         return false;
       }
       port = *parsed;
     }
     if (takesAddressesOnly(*client) && !UdpPeer::fromLiteral(words[3], 1)) {
-      err << "time: " << words[2] << " takes an IP address, not \"" << words[3] << "\"\n";
+      err << "time: " << words[2] << " takes an IP address, not \"" << engine::printable(words[3]) << "\"\n";
+      return false;
+    }
+    if (words[3].size() > kLongestHostName) {
+      err << "time: a host name is at most " << kLongestHostName << " bytes, not \"" << engine::printable(words[3]) << "\"\n";
       return false;
     }
     setServer(*client, words[3], port);
@@ -227,7 +235,7 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
     out << words[2] << ": " << done << "\n";
   } else if (verb == "discover" && (words.size() == 4 || words.size() == 5) && (words[3] == "on" || words[3] == "off")) {
     if (words.size() == 5 && !UdpPeer::fromLiteral(words[4], 1)) {
-      err << "time: the broadcast address must be an IP address, not \"" << words[4] << "\"\n";
+      err << "time: the broadcast address must be an IP address, not \"" << engine::printable(words[4]) << "\"\n";
       return false;
     }
     const std::string done = setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "");

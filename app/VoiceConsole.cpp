@@ -24,6 +24,7 @@
 
 #include "app/ConsoleCommands.h"
 #include "engine/Engine.h"
+#include "engine/PrintableText.h"
 #include "interface/DebugHelperManager.h"
 #include "platform/SpeechRecognizer.h"
 #include "platform/SpeechService.h"
@@ -103,12 +104,12 @@ bool say(const std::vector<std::string>& words, std::ostream& out, std::ostream&
   }
   if (partialOnly) {
     SpeechService::hear(text, false);
-    out << "heard (partial): " << text << "\n";
+    out << "heard (partial): " << engine::printable(text) << "\n";
     return true;
   }
   for (std::size_t end : characterEnds(text)) SpeechService::hear(text.substr(0, end), false);
   SpeechService::hear(text, true);
-  out << "heard: " << text << "\n";
+  out << "heard: " << engine::printable(text) << "\n";
   return true;
 }
 
@@ -182,8 +183,8 @@ bool recognizer(const std::vector<std::string>& words, std::ostream& out, std::o
       SpeechRecognizer::setAvailabilityFailure(message);
     else
       SpeechRecognizer::setCreationFailure(message);
-    out << sub << ": " << (message.empty() ? "off" : message) << "\n";
-    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + (message.empty() ? "off" : message));
+    out << sub << ": " << (message.empty() ? "off" : engine::printable(message)) << "\n";
+    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + (message.empty() ? "off" : engine::printable(message)));
     return true;
   }
   err << "recognizer: usage: recognizer hear|error|available|fail-check|fail-create ...\n";

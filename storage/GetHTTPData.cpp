@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "engine/PrintableText.h"
 #include "storage/ReadCollectJson.h"
 
 namespace {
@@ -57,11 +58,12 @@ void GetHTTPData::OnReply(std::uint64_t fetch, const engine::HttpResponse& respo
   applied_ = fetch;
   if (!response.error.empty() || response.status >= 400) {
     const std::string error = errorTextOf(response);
-    engine::Log::error("Request error: " + error);
+    engine::Log::error("Request error: " + engine::printable(error));
     if (httpCallback) httpCallback->setText(error);
     return;
   }
-  engine::Log::info("请求成功，返回数据: " + response.body);
+  // The label shows the reply whole; the log keeps its start, as a reply may be a mebibyte.
+  engine::Log::info("请求成功，返回数据: " + engine::printable(response.body));
   if (httpCallback) httpCallback->setText(response.body);
   if (ReadCollectJson::Ins) ReadCollectJson::Ins->ReadJson(response.body);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "platform/EnterpriseDevice.h"
+#include "platform/SpeechRecognizer.h"
+#include "platform/SpeechService.h"
+#include "tests/app/ScopedSimulatedHeadset.h"
 #include "tests/support/TempDir.h"
 #include "tracking/TrackingData.h"
 
@@ -40,10 +44,14 @@ class AppSceneFixture : public ::testing::Test {
     Robot::TrackingData::ResetSharedState();
     EnterpriseDevice::reset();
     engine::Keyboard::reset();
+    SpeechService::reset();
+    SpeechRecognizer::reset();
+    headset_.emplace();
   }
 
   void TearDown() override {
     quit();
+    headset_.reset();
     engine::Log::removeListener(listener_);
     engine::Log::reset();
     Robot::TrackingData::ResetSharedState();
@@ -103,6 +111,8 @@ class AppSceneFixture : public ::testing::Test {
   OperatorConsole* console_ = nullptr;
 
  private:
+  // One per test, as main() has one per run.
+  std::optional<ScopedSimulatedHeadset> headset_;
   engine::Log::ListenerId listener_ = 0;
   std::mutex logMutex_;
   std::vector<engine::LogMessage> log_;

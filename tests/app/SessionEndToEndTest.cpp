@@ -35,6 +35,7 @@
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
 #include "storage/WriteDataToSqlite.h"
+#include "tests/app/ScopedSimulatedHeadset.h"
 #include "tests/support/TempDir.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/CollectSetting.h"
@@ -134,6 +135,7 @@ class SessionEndToEndThreaded : public ::testing::Test {
 
   TempDir dir;
   UdpTestReceiver receiver;
+  ScopedSimulatedHeadset headset_;
   std::unique_ptr<engine::Engine> engine_;
   OperatorConsole* console_ = nullptr;
 

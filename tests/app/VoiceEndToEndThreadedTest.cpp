@@ -25,6 +25,7 @@
 #include "platform/SpeechRecognizer.h"
 #include "platform/SpeechService.h"
 #include "storage/FTPManager.h"
+#include "tests/app/ScopedSimulatedHeadset.h"
 #include "tests/support/AppProcess.h"
 #include "tests/support/TempDir.h"
 #include "tracking/CollectSetting.h"
@@ -103,6 +104,7 @@ class VoiceEndToEndThreaded : public ::testing::Test {
   }
 
   TempDir dir;
+  ScopedSimulatedHeadset headset_;
   std::unique_ptr<engine::Engine> engine_;
   OperatorConsole* console_ = nullptr;
 };

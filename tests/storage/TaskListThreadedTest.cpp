@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -22,6 +23,7 @@
 
 #include "app/AppOptions.h"
 #include "app/SceneParts.h"
+#include "engine/PrintableText.h"
 #include "engine/panels/Button.h"
 #include "engine/panels/Image.h"
 #include "engine/panels/InputField.h"
@@ -201,7 +203,7 @@ TEST_F(TaskListThreaded, ATaskFromTheFirstFetchBecomesTheFolderAndItsRowChoosesI
   EXPECT_EQ(rows()[0].name, "walk");
   EXPECT_EQ(rows()[0].colour, kWhite) << "no row is green until it is clicked";
   EXPECT_EQ(label->text(), body);
-  EXPECT_TRUE(loggedContains("请求成功，返回数据: " + body, engine::LogType::Info));
+  EXPECT_TRUE(loggedContains("请求成功，返回数据: " + engine::printable(body), engine::LogType::Info));
   EXPECT_FALSE(scene().find("Canvas/Task/Row")->activeSelf()) << "the template stays as it was";
 
   ASSERT_TRUE(rowButton(0).press());
@@ -287,6 +289,15 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
     EXPECT_EQ(rowIds(), c.rowIds);
     EXPECT_EQ(tasks->setClickValues.size(), c.rowIds.size());
     EXPECT_EQ(label->text(), c.labelText.empty() ? c.reply.body : c.labelText);
+    // A reply taken is logged by its start and size (the label above holds it whole).
+    const auto infos = loggedTexts(engine::LogType::Info);
+    const auto taken = std::find_if(infos.begin(), infos.end(), [](const std::string& t) { return t.starts_with("请求成功"); });
+    if (c.labelText.empty()) {
+      ASSERT_NE(taken, infos.end());
+      EXPECT_EQ(*taken, "请求成功，返回数据: " + engine::printable(c.reply.body));
+    } else {
+      EXPECT_EQ(taken, infos.end()) << *taken;
+    }
     if (!c.errorLogged.empty()) {
       EXPECT_TRUE(loggedContains(c.errorLogged, engine::LogType::Error)) << testing::PrintToString(loggedTexts(engine::LogType::Error));
     } else {
