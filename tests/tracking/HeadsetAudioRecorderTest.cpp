@@ -80,6 +80,17 @@ class HeadsetAudioRecorderTest : public testing_support::EngineFixture {
     ASSERT_TRUE(recorder->isRecording);
   }
 
+  // A take of 2.5 s stopped while its file's name leads to a device that takes no data: the
+  // header goes, the samples fail. The stop hands the save over all the same. The WAV's path.
+  std::filesystem::path stopOntoAFullDevice() {
+    const auto file = makeRecordingFolder() / "AudioRecord_2025-03-07-14-05-09.wav";
+    startRecording();
+    frames(5, 0.5);
+    std::filesystem::create_symlink("/dev/full", file);
+    EXPECT_EQ(recorder->StopRecordingAndSave(), descriptor->voiceFilePath) << "handed over to be saved";
+    return file;
+  }
+
   // The stop, and the wait for its WAV, which is written off the main thread.
   std::string stopAndSave() {
     const std::string saved = recorder->StopRecordingAndSave();
@@ -187,12 +198,7 @@ TEST_F(HeadsetAudioRecorderThreaded, TheStopLeavesTheWriteToItsOwnThreadWhichWri
 }
 
 TEST_F(HeadsetAudioRecorderThreaded, ASaveStillRunningWhenTheRecorderGoesIsFinishedAndReported) {
-  const auto folder = makeRecordingFolder();
-  startRecording();
-  frames(5, 0.5);
-  const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
-  std::filesystem::create_symlink("/dev/full", file);
-  recorder->StopRecordingAndSave();
+  const auto file = stopOntoAFullDevice();
   scene().destroyImmediate(recorder->object());
   EXPECT_EQ(countLogged("[HeadsetAudioRecorder] Saving " + file.string() + " failed: No space left on device",
                         engine::LogType::Error),
@@ -392,13 +398,8 @@ TEST_F(HeadsetAudioRecorderTest, ASecondStartChangesNothingAndAStopWithoutRecord
 }
 
 TEST_F(HeadsetAudioRecorderTest, AFailedSaveIsLoggedAndLeavesNoPartialFile) {
-  const auto folder = makeRecordingFolder();
-  startRecording();
-  frames(5, 0.5);
-  // The file's name leads to a device that takes no data: the header goes, the samples fail.
-  const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
-  std::filesystem::create_symlink("/dev/full", file);
-  EXPECT_EQ(recorder->StopRecordingAndSave(), descriptor->voiceFilePath) << "handed over to be saved";
+  const auto file = stopOntoAFullDevice();
+  const auto folder = file.parent_path();
   recorder->WaitForSaves();
   // The system's reason, not the stream library's.
   EXPECT_EQ(countLogged("[HeadsetAudioRecorder] Saving " + file.string() + " failed: No space left on device",
