@@ -60,10 +60,12 @@ ProgressPanel progressPanel(Scene& scene, SceneObject& parent, const char* name)
 // The session's state as the upload asks for it; each is looked up when asked, so the order in
 // which the parts of the scene are made does not matter.
 void connectHooks(FTPManager& manager) {
-  // A recording is closed once its tracking file is and its row is in the database.
+  // A recording is closed once its tracking file is, its row is in the database and its WAV is
+  // written: the upload deletes each file it has sent.
   manager.hooks.isRecordingOpen = [] {
     return (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isRecordingTracking()) ||
-           (WriteDataToSqlite::ins && WriteDataToSqlite::ins->RecordRowsPending());
+           (WriteDataToSqlite::ins && WriteDataToSqlite::ins->RecordRowsPending()) ||
+           (HeadsetAudioRecorder::Ins && HeadsetAudioRecorder::Ins->SavePending());
   };
   manager.hooks.isVideoBeingWritten = [] {
     const EnterpriseAPI_RGB* camera = EnterpriseAPI_RGB::Ins;

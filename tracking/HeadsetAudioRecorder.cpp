@@ -317,6 +317,9 @@ engine::Routine HeadsetAudioRecorder::waitForFirstSamples() {
 }
 
 void HeadsetAudioRecorder::beginRecording() {
+  // A take of the same name still being saved would remove the new side file once written.
+  if (saver_ && saver_->Pending(engine::Paths::onStorage(filePath)))
+    WaitForSaves();
   currentFramePosition = 0;
   lastPosition_ = Microphone::GetPosition(kDefaultDevice);
   wrapped_ = false;
@@ -327,6 +330,7 @@ void HeadsetAudioRecorder::beginRecording() {
 }
 
 void HeadsetAudioRecorder::onFrame() {
+  reportSaves();
   // The ring's write position only says where it is within the ring; a position below the last
   // one seen means it wrapped, and the oldest part of the recording now lies after it.
   if (!isRecording || !recordingClip) return;
@@ -370,23 +374,34 @@ std::string HeadsetAudioRecorder::StopRecordingAndSave() {
   }
   engine::Log::info(fmt::format("录制样本数: {0}", count));
 
-  const std::filesystem::path file = engine::Paths::onStorage(filePath);
+  // After a wrap the oldest kept sample is the one at the write position. The clip is read here:
+  // the capture fills it as it is asked about, on this thread.
   try {
-    // After a wrap the oldest kept sample is the one at the write position.
     std::vector<float> samples(static_cast<std::size_t>(count));
     recordingClip->GetData(samples, wrapped_ ? currentFramePosition % ringLength : 0);
-    SaveWAV(file.string(), samples, count);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) || std::filesystem::file_size(file, ec) == 0 || ec) return {};
-    std::filesystem::remove(side, ec);
+    if (!saver_) saver_ = std::make_unique<WavFileSaver>();
+    saver_->Add({engine::Paths::onStorage(filePath), side, std::move(samples)});
     return filePath;
   } catch (const std::exception& e) {
-    engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", file.string(), e.what()));
-    // What the failed save left is no recording; a folder of that name was never ours.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(file, ec))) std::filesystem::remove(file, ec);
+    // The side file stays: the next start rebuilds the WAV from it.
+    engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", engine::Paths::onStorage(filePath).string(), e.what()));
     return {};
   }
+}
+
+bool HeadsetAudioRecorder::SavePending() const { return saver_ && saver_->Pending(); }
+
+void HeadsetAudioRecorder::WaitForSaves() {
+  if (!saver_) return;
+  saver_->WaitUntilSaved();
+  reportSaves();
+}
+
+void HeadsetAudioRecorder::reportSaves() {
+  if (!saver_) return;
+  for (const WavFileSaver::Outcome& outcome : saver_->TakeOutcomes())
+    if (!outcome.error.empty())
+      engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", outcome.file.string(), outcome.error));
 }
 
 void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const float> samples, int sampleCount) {
@@ -425,7 +440,12 @@ float HeadsetAudioRecorder::GetRecordingVolume() {
   return 5.0f * static_cast<float>(std::sqrt(sum / 128.0));
 }
 
+void HeadsetAudioRecorder::onQuit() { WaitForSaves(); }
+
 void HeadsetAudioRecorder::onDestroyed() {
+  // The takes already stopped are written before the component goes.
+  WaitForSaves();
+  saver_.reset();
   // A recording still running keeps its side file: the next start rebuilds its WAV.
   if (isRecording && recordingClip) spillUpTo(Microphone::GetPosition(kDefaultDevice));
   closeUnsaved();

@@ -2,7 +2,9 @@
 // Records the headset microphone during a collection session and writes it as a WAV file (PCM,
 // 16-bit, mono, 44100 Hz, 44-byte header) into the current recording's folder, named after the
 // recording's start time. The sound goes into a looping capture of MaxRecordTime seconds; the file
-// is written at the stop. A recording longer than the ring keeps its last MaxRecordTime seconds, in
+// is written after the stop, on a thread of its own (WavFileSaver), so that the stop's frame does
+// not wait for the disk; until it is written the recording's audio is still being saved
+// (SavePending), and a quit or the component's end waits for it. A recording longer than the ring keeps its last MaxRecordTime seconds, in
 // order. Once the recorder has closed the recording, its audio is not started again.
 //
 // So that a crash loses no more than the last frame's sound, the samples also go, as they arrive,
@@ -11,7 +13,7 @@
 // killed, or quit while recording) gets its WAV rebuilt from it at the next start, with its last
 // MaxRecordTime seconds as the stop would have kept, and the side file then goes.
 //
-// Main thread only. The start does not block: the wait for the first samples is polled once per
+// Main thread only (but the file's write). The start does not block: the wait for the first samples is polled once per
 // frame, for at most 10 s. A start while the recording waits for the next second to open (see
 // RecordRGBMP4) begins once it is open, in its folder.
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "engine/Operations.h"
 #include "engine/Scene.h"
 #include "platform/AudioClip.h"
+#include "tracking/WavFileSaver.h"
 
 class HeadsetAudioRecorder : public engine::Component {
   ENGINE_COMPONENT(HeadsetAudioRecorder)
@@ -44,9 +47,14 @@ class HeadsetAudioRecorder : public engine::Component {
   static void describe(engine::OperationTable<HeadsetAudioRecorder>& ops);
 
   void StartRecording();
-  // The saved file's path (as the recording descriptor names it), or an empty text when nothing
-  // was written.
+  // The path of the file being saved (as the recording descriptor names it), or an empty text when
+  // there is nothing to save. The file is written after the return; a failure is logged when the
+  // main thread learns of it.
   std::string StopRecordingAndSave();
+  // Whether a WAV handed over by a stop is not yet written.
+  bool SavePending() const;
+  // Returns once every WAV handed over so far is written (or failed), with its outcome reported.
+  void WaitForSaves();
   bool IsRecording() const { return isRecording; }
   float GetRecordingVolume();
   // Writes a WAV file of the first `sampleCount` samples; throws on a file error, after closing
@@ -67,9 +75,13 @@ class HeadsetAudioRecorder : public engine::Component {
   void onCreated() override;
   void onStart() override;
   void onFrame() override;
+  void onQuit() override;
   void onDestroyed() override;
 
  private:
+  // Logs what became of the saves that finished.
+  void reportSaves();
+
   engine::Routine waitForFirstSamples();
   engine::Routine waitForRecordingOpen();
   void beginRecording();
@@ -90,4 +102,7 @@ class HeadsetAudioRecorder : public engine::Component {
   engine::RoutineHandle openWait_;
   int lastPosition_ = 0;
   bool wrapped_ = false;
+
+  // Made at the first save.
+  std::unique_ptr<WavFileSaver> saver_;
 };

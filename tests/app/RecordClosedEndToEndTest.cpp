@@ -15,6 +15,7 @@
 #include "storage/Table_RecordData.h"
 #include "storage/WriteDataToSqlite.h"
 #include "tests/app/RecordSceneFixture.h"
+#include "tests/support/PipeReader.h"
 #include "tracking/HeadsetAudioRecorder.h"
 
 using namespace record_testing;
@@ -40,6 +41,7 @@ TEST_F(RecordClosedEndToEndThreaded, AClosedRecordingsVideoAndAudioCannotBeStart
   console("press Canvas/Collect/StopRecord");
   frames(2);
   waitUntilVideoSaved();
+  waitUntilAudioSaved();
 
   const FTPManager& descriptor = *FTPManager::ins;
   const fs::path folder = dir / "sdcard" / descriptor.FolderPath.substr(std::string("/sdcard/").size());
@@ -62,6 +64,7 @@ TEST_F(RecordClosedEndToEndThreaded, AClosedRecordingsVideoAndAudioCannotBeStart
   console("press Canvas/Collect/StopRecord");
   frames(2);
   waitUntilVideoSaved();
+  waitUntilAudioSaved();
 
   EXPECT_TRUE(logged("is closed: its video cannot be started again"));
   EXPECT_TRUE(logged("is closed: its audio cannot be started again"));
@@ -110,6 +113,38 @@ TEST_F(RecordClosedEndToEndThreaded, ARecordingCountsAsOpenForTheUploadUntilItsR
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(hooks.isRecordingOpen());
   EXPECT_EQ(Sqlite_C::Single->GetCount<Table_RecordData>(Sqlite_C::kDataBase), 1);
+}
+
+// The WAV is written off the main thread too: the StopAndSave press's frame does not write it, and
+// until it is written the upload still takes the recording for open.
+TEST_F(RecordClosedEndToEndThreaded, ARecordingCountsAsOpenForTheUploadUntilItsWavIsWritten) {
+  start();
+  console("press Canvas/Collect/StartCollect");
+  frames(1);
+  console("press Canvas/Audio/Start");
+  frames(2);
+  ASSERT_TRUE(HeadsetAudioRecorder::Ins->IsRecording());
+  framesInRealTime(150);  // past the collect button's guard
+  console("press Canvas/Collect/StartCollect");
+  frames(1);
+  const FTPManager& descriptor = *FTPManager::ins;
+  const fs::path audio = dir / "sdcard" / descriptor.voiceFilePath.substr(std::string("/sdcard/").size());
+  // The audio's file is a pipe that nobody reads yet: its write waits.
+  testing_support::PipeReader reader(audio);
+  console("press Canvas/Audio/StopAndSave");
+  console("press Canvas/Collect/StopRecord");
+  frames(2);
+  WriteDataToSqlite::ins->WaitForRecordRows();
+  const UploadHooks& hooks = FTPManager::ins->hooks;
+  EXPECT_TRUE(hooks.isRecordingOpen()) << "the WAV is not written yet";
+  FTPManager::ins->UpLoad();
+  EXPECT_TRUE(logged("Upload refused: the recording is still open"));
+
+  const std::string written = reader.readAll();
+  waitUntilAudioSaved();
+  EXPECT_FALSE(hooks.isRecordingOpen());
+  EXPECT_EQ(written.substr(0, 4), "RIFF");
+  EXPECT_GT(written.size(), 44u + 2u * 44100u) << "more than a second of sound";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The application's own scene (tests/app/AppSceneFixture.h) with frames of 1/64 s and the waits a
-// recording test needs: the camera delivering, the video file finished.
+// recording test needs: the camera delivering, the video and audio files finished.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +10,7 @@
 #include "platform/SimulatedCamera.h"
 #include "tests/app/AppSceneFixture.h"
 #include "tracking/EnterpriseAPI_RGB.h"
+#include "tracking/HeadsetAudioRecorder.h"
 
 namespace record_testing {
 
@@ -41,6 +42,12 @@ class RecordSceneFixture : public testing_support::AppSceneFixture {
     while (writer->isRecording() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(writer->isRecording());
+  }
+
+  // The audio's WAV is written on its own thread after the StopAndSave press.
+  void waitUntilAudioSaved() {
+    ASSERT_NE(HeadsetAudioRecorder::Ins, nullptr);
+    HeadsetAudioRecorder::Ins->WaitForSaves();
   }
 
   // Frames in about real time, so that the camera service delivers video frames meanwhile.

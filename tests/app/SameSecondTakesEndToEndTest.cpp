@@ -42,6 +42,7 @@ TEST_F(SameSecondTakesEndToEndThreaded, EveryTakeHasFilesAndARowOfItsOwn) {
   console("press Canvas/Collect/StopRecord");
   frames(2);
   waitUntilVideoSaved();
+  waitUntilAudioSaved();
 
   std::vector<fs::path> folders;
   for (const auto& entry : fs::directory_iterator(dir / "sdcard" / "Download" / "Other")) folders.push_back(entry.path());

@@ -40,6 +40,7 @@
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/CollectSetting.h"
 #include "tracking/EnterpriseAPI_RGB.h"
+#include "tracking/HeadsetAudioRecorder.h"
 #include "tracking/RecordRGBMP4.h"
 #include "tracking/TrackingData.h"
 
@@ -256,6 +257,8 @@ TEST_F(SessionEndToEndThreaded, TheDemoScriptRecordsAFewSecondsAndQuits) {
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_EQ(errors.find("console:"), std::string::npos) << "every command of the script is taken:\n" << errors;
   ASSERT_TRUE(engine_->quitRequested()) << "the script did not reach its quit";
+  // The quit's own hooks run when the engine ends; the audio's WAV may still be being written.
+  HeadsetAudioRecorder::Ins->WaitForSaves();
 
   const fs::path other = dir / "sdcard" / "Download" / "Other";
   std::vector<fs::path> recordings;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/Paths.h"
@@ -18,6 +19,7 @@
 #include "storage/FTPManager.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/PipeReader.h"
 #include "tracking/HeadsetAudioRecorder.h"
 
 namespace {
@@ -78,6 +80,24 @@ class HeadsetAudioRecorderTest : public testing_support::EngineFixture {
     ASSERT_TRUE(recorder->isRecording);
   }
 
+  // A take of 2.5 s stopped while its file's name leads to a device that takes no data: the
+  // header goes, the samples fail. The stop hands the save over all the same. The WAV's path.
+  std::filesystem::path stopOntoAFullDevice() {
+    const auto file = makeRecordingFolder() / "AudioRecord_2025-03-07-14-05-09.wav";
+    startRecording();
+    frames(5, 0.5);
+    std::filesystem::create_symlink("/dev/full", file);
+    EXPECT_EQ(recorder->StopRecordingAndSave(), descriptor->voiceFilePath) << "handed over to be saved";
+    return file;
+  }
+
+  // The stop, and the wait for its WAV, which is written off the main thread.
+  std::string stopAndSave() {
+    const std::string saved = recorder->StopRecordingAndSave();
+    recorder->WaitForSaves();
+    return saved;
+  }
+
   std::shared_ptr<AudioClip> recordingClip() const { return recorder->recordingClip; }
 
   FTPManager* descriptor = nullptr;
@@ -126,7 +146,7 @@ TEST_F(HeadsetAudioRecorderTest, RecordsIntoTheRecordingFolderAndAnotherReaderAg
   EXPECT_TRUE(loggedContains("录音已开始", engine::LogType::Info));
   frames(4, 0.5);  // 2.5 s in all
 
-  const std::string saved = recorder->StopRecordingAndSave();
+  const std::string saved = stopAndSave();
   EXPECT_EQ(saved, descriptor->voiceFilePath);
   EXPECT_FALSE(recorder->isRecording);
   EXPECT_TRUE(loggedContains("录制样本数: 110250", engine::LogType::Info));
@@ -144,6 +164,46 @@ TEST_F(HeadsetAudioRecorderTest, RecordsIntoTheRecordingFolderAndAnotherReaderAg
   ASSERT_NE(fgets(line, sizeof line, pipe), nullptr);
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_STREQ(line, "44100 1 2 110250 NONE\n");
+}
+
+// The file is written on the saver's thread.
+class HeadsetAudioRecorderThreaded : public HeadsetAudioRecorderTest {};
+
+TEST_F(HeadsetAudioRecorderThreaded, TheStopLeavesTheWriteToItsOwnThreadWhichWritesTheSameBytes) {
+  Microphone::setSource(std::make_shared<SawtoothSource>());
+  const auto folder = makeRecordingFolder();
+  const auto wav = folder / "AudioRecord_2025-03-07-14-05-09.wav";
+  startRecording();
+  frames(10, 0.5);
+  const int position = Microphone::GetPosition("");
+  // The file's name leads to a pipe that nobody reads yet: a write there waits.
+  testing_support::PipeReader reader(wav);
+  EXPECT_EQ(recorder->StopRecordingAndSave(), descriptor->voiceFilePath);
+  EXPECT_TRUE(loggedContains("录制样本数: " + std::to_string(position), engine::LogType::Info));
+  EXPECT_TRUE(recorder->SavePending()) << "the stop waited for the file's write";
+  EXPECT_FALSE(recorder->isRecording);
+  EXPECT_TRUE(std::filesystem::exists(folder / "AudioRecord_2025-03-07-14-05-09.pcm")) << "kept until the WAV is whole";
+  frames(3);  // the frames go on meanwhile
+  EXPECT_TRUE(recorder->SavePending());
+
+  const std::string& written = reader.readAll();
+  recorder->WaitForSaves();
+  EXPECT_FALSE(recorder->SavePending());
+  std::vector<float> same(static_cast<std::size_t>(position));
+  for (std::size_t i = 0; i < same.size(); ++i) same[i] = SawtoothSource::at(static_cast<std::int64_t>(i));
+  testing_support::TempDir dir;
+  HeadsetAudioRecorder::SaveWAV((dir / "same.wav").string(), same, position);
+  const auto want = bytesOf(dir / "same.wav");
+  EXPECT_TRUE(std::string(want.begin(), want.end()) == written) << written.size() << " bytes written, " << want.size() << " wanted";
+}
+
+TEST_F(HeadsetAudioRecorderThreaded, ASaveStillRunningWhenTheRecorderGoesIsFinishedAndReported) {
+  const auto file = stopOntoAFullDevice();
+  scene().destroyImmediate(recorder->object());
+  EXPECT_EQ(countLogged("[HeadsetAudioRecorder] Saving " + file.string() + " failed: No space left on device",
+                        engine::LogType::Error),
+            1);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
 }
 
 TEST_F(HeadsetAudioRecorderTest, AFrameOfRecordingAllocatesNothingOnceWarm) {
@@ -168,7 +228,7 @@ TEST_F(HeadsetAudioRecorderTest, ARecordingLongerThanTheRingKeepsItsLastTenMinut
   // 630 s of frames pass in no time: 10 min 30 s after the start.
   frames(1260, 0.5);
   ASSERT_TRUE(recorder->isRecording);
-  const std::string saved = recorder->StopRecordingAndSave();
+  const std::string saved = stopAndSave();
   ASSERT_FALSE(saved.empty());
 
   const auto b = bytesOf(folder / "AudioRecord_2025-03-07-14-05-09.wav");
@@ -272,7 +332,7 @@ TEST_F(HeadsetAudioRecorderTest, ExactlyOneFullRingIsSavedWhole) {
   const auto folder = makeRecordingFolder();
   recorder->StartRecording();
   frames(1200, 0.5);  // the write position is back at 0
-  ASSERT_FALSE(recorder->StopRecordingAndSave().empty());
+  ASSERT_FALSE(stopAndSave().empty());
   const auto b = bytesOf(folder / "AudioRecord_2025-03-07-14-05-09.wav");
   ASSERT_EQ(b.size(), 44 + 2 * 600u * 44100u);
   EXPECT_EQ(s16(b, 44), stored(SawtoothSource::at(0)));
@@ -329,7 +389,7 @@ TEST_F(HeadsetAudioRecorderTest, ASecondStartChangesNothingAndAStopWithoutRecord
   recorder->StartRecording();
   EXPECT_EQ(descriptor->voiceFile, "AudioRecord_2025-03-07-14-05-09.wav");
   frames(10, 0.1);
-  const std::string saved = recorder->StopRecordingAndSave();
+  const std::string saved = stopAndSave();
   ASSERT_FALSE(saved.empty());
   const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
   const auto size = std::filesystem::file_size(file);
@@ -338,13 +398,9 @@ TEST_F(HeadsetAudioRecorderTest, ASecondStartChangesNothingAndAStopWithoutRecord
 }
 
 TEST_F(HeadsetAudioRecorderTest, AFailedSaveIsLoggedAndLeavesNoPartialFile) {
-  const auto folder = makeRecordingFolder();
-  startRecording();
-  frames(5, 0.5);
-  // The file's name leads to a device that takes no data: the header goes, the samples fail.
-  const auto file = folder / "AudioRecord_2025-03-07-14-05-09.wav";
-  std::filesystem::create_symlink("/dev/full", file);
-  EXPECT_EQ(recorder->StopRecordingAndSave(), "");
+  const auto file = stopOntoAFullDevice();
+  const auto folder = file.parent_path();
+  recorder->WaitForSaves();
   // The system's reason, not the stream library's.
   EXPECT_EQ(countLogged("[HeadsetAudioRecorder] Saving " + file.string() + " failed: No space left on device",
                         engine::LogType::Error),

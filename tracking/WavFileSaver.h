@@ -1,0 +1,61 @@
+#pragma once
+// Writes the microphone recorder's WAV files on a thread of its own, one after another in the
+// order they were handed over. A take of 14 s is 1.2 MB to convert and write, one of ten minutes
+// 53 MB: the frame of the stop must not wait for the disk. The recorder keeps on the main thread
+// what must be there (the capture's end, the side file made whole, the samples copied out of the
+// clip) and hands the copy over.
+//
+// A save that fails leaves no partial file and keeps the side file, so that the next start can
+// still rebuild the WAV; a save that succeeded removes the side file once the WAV is whole. What
+// became of each save is collected by the main thread, which reports it.
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class WavFileSaver {
+ public:
+  struct Take {
+    std::filesystem::path file;  // the WAV on storage
+    std::filesystem::path side;  // its side file of samples
+    std::vector<float> samples;
+  };
+  struct Outcome {
+    std::filesystem::path file;
+    bool saved = false;
+    std::string error;  // the system's reason when the write failed; empty otherwise
+  };
+
+  WavFileSaver();
+  // Writes what is still handed over, then ends the thread.
+  ~WavFileSaver();
+  WavFileSaver(const WavFileSaver&) = delete;
+  WavFileSaver& operator=(const WavFileSaver&) = delete;
+
+  // Hands one take over and returns at once.
+  void Add(Take take);
+  // Whether a take handed over is not yet written (or failed).
+  bool Pending() const;
+  // Whether `file` is among the takes not yet written.
+  bool Pending(const std::filesystem::path& file) const;
+  // Returns once every take handed over so far is written (or failed).
+  void WaitUntilSaved() const;
+  // What became of the takes finished since the last call, in their order.
+  std::vector<Outcome> TakeOutcomes();
+
+ private:
+  void Run();
+  static Outcome Save(const Take& take);
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  mutable std::condition_variable saved_;
+  std::deque<Take> queue_;
+  std::filesystem::path writing_;  // the file of the take being written, empty when none
+  std::vector<Outcome> outcomes_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
