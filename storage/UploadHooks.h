@@ -7,8 +7,8 @@
 #include <string>
 
 struct UploadHooks {
-  // Whether the tracking file of the recording the descriptor names is still open: every tick
-  // still appends a line to it.
+  // Whether the recording the descriptor names is not yet closed: its tracking file still takes a
+  // line every tick, its row is not yet in the database, or its WAV is still being written.
   std::function<bool()> isRecordingOpen;
   // Whether the camera video is still being written (frames queued or the file not finalised).
   std::function<bool()> isVideoBeingWritten;
