@@ -44,7 +44,9 @@ void WavFileSaver::WaitUntilSaved() const {
 }
 
 std::vector<WavFileSaver::Outcome> WavFileSaver::TakeOutcomes() {
+  if (!hasOutcomes_.load(std::memory_order_acquire)) return {};
   std::lock_guard lock(mutex_);
+  hasOutcomes_.store(false, std::memory_order_relaxed);
   return std::exchange(outcomes_, {});
 }
 
@@ -60,6 +62,7 @@ void WavFileSaver::Run() {
     Outcome outcome = Save(take);
     lock.lock();
     outcomes_.push_back(std::move(outcome));
+    hasOutcomes_.store(true, std::memory_order_release);
     writing_.clear();
     saved_.notify_all();
   }

@@ -8,6 +8,7 @@
 // A save that fails leaves no partial file and keeps the side file, so that the next start can
 // still rebuild the WAV; a save that succeeded removes the side file once the WAV is whole. What
 // became of each save is collected by the main thread, which reports it.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -43,7 +44,8 @@ class WavFileSaver {
   bool Pending(const std::filesystem::path& file) const;
   // Returns once every take handed over so far is written (or failed).
   void WaitUntilSaved() const;
-  // What became of the takes finished since the last call, in their order.
+  // What became of the takes finished since the last call, in their order. Asked each frame: with
+  // nothing finished it returns without taking the lock.
   std::vector<Outcome> TakeOutcomes();
 
  private:
@@ -56,6 +58,7 @@ class WavFileSaver {
   std::deque<Take> queue_;
   std::filesystem::path writing_;  // the file of the take being written, empty when none
   std::vector<Outcome> outcomes_;
+  std::atomic<bool> hasOutcomes_{false};  // outcomes_ is not empty
   bool stopping_ = false;
   std::thread thread_;
 };
