@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <utility>
 
 #include "storage/SqliteHelper.h"
 #include "storage/Table_RecordData.h"
@@ -16,58 +17,20 @@ constexpr int kBusyTimeoutMs = 30000;
 }  // namespace
 
 RecordingRowWriter::RecordingRowWriter(std::string connectionString)
-    : connectionString_(std::move(connectionString)), thread_([this] { Run(); }) {}
+    : connectionString_(std::move(connectionString)), worker_([this](const std::vector<std::string>& row) { Write(row); }) {}
 
-RecordingRowWriter::~RecordingRowWriter() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
-}
+RecordingRowWriter::~RecordingRowWriter() = default;
 
-void RecordingRowWriter::Add(std::vector<std::string> row) {
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(row));
-  }
-  wake_.notify_one();
-}
-
-bool RecordingRowWriter::Pending() const {
-  std::lock_guard lock(mutex_);
-  return writing_ || !queue_.empty();
-}
-
-void RecordingRowWriter::WaitUntilWritten() const {
-  std::unique_lock lock(mutex_);
-  written_.wait(lock, [this] { return !writing_ && queue_.empty(); });
-}
-
-void RecordingRowWriter::Run() {
-  std::unique_ptr<SqliteHelper> connection;
-  std::unique_lock lock(mutex_);
-  while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, with everything written
-    const std::vector<std::string> row = std::move(queue_.front());
-    queue_.pop_front();
-    writing_ = true;
-    lock.unlock();
-    try {
-      if (!connection) {
-        connection = std::make_unique<SqliteHelper>(connectionString_);
-        if (connection->IsOpen()) sqlite3_busy_timeout(connection->shConnection.get(), kBusyTimeoutMs);
-      }
-      connection->InsertValues(std::string(Table_RecordData::kTableName), row);
-    } catch (const std::exception&) {
-      // Logged by the database layer with the statement; the row is dropped. A database that
-      // could not be opened is tried again with the next row.
-      if (!connection->IsOpen()) connection.reset();
+void RecordingRowWriter::Write(const std::vector<std::string>& row) {
+  try {
+    if (!connection_) {
+      connection_ = std::make_unique<SqliteHelper>(connectionString_);
+      if (connection_->IsOpen()) sqlite3_busy_timeout(connection_->shConnection.get(), kBusyTimeoutMs);
     }
-    lock.lock();
-    writing_ = false;
-    written_.notify_all();
+    connection_->InsertValues(std::string(Table_RecordData::kTableName), row);
+  } catch (const std::exception&) {
+    // Logged by the database layer with the statement; the row is dropped. A database that
+    // could not be opened is tried again with the next row.
+    if (connection_ && !connection_->IsOpen()) connection_.reset();
   }
 }

@@ -8,13 +8,13 @@
 // A row that cannot be added (a key already stored, a database that cannot be opened) is logged at
 // error level by the database layer, as every failed statement is, and dropped; the next ones are
 // still written.
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/OrderedWorker.h"
+
+class SqliteHelper;
 
 class RecordingRowWriter {
  public:
@@ -22,25 +22,18 @@ class RecordingRowWriter {
   explicit RecordingRowWriter(std::string connectionString);
   // Writes what is still handed over, then ends the thread.
   ~RecordingRowWriter();
-  RecordingRowWriter(const RecordingRowWriter&) = delete;
-  RecordingRowWriter& operator=(const RecordingRowWriter&) = delete;
 
   // Hands one row over (its values in column order) and returns at once.
-  void Add(std::vector<std::string> row);
+  void Add(std::vector<std::string> row) { worker_.add(std::move(row)); }
   // Whether a row handed over is not yet written (or dropped).
-  bool Pending() const;
+  bool Pending() const { return worker_.pending(); }
   // Returns once every row handed over so far is written (or dropped).
-  void WaitUntilWritten() const;
+  void WaitUntilWritten() const { worker_.waitUntilDone(); }
 
  private:
-  void Run();
+  void Write(const std::vector<std::string>& row);  // on the worker's thread
 
   const std::string connectionString_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  mutable std::condition_variable written_;
-  std::deque<std::vector<std::string>> queue_;
-  bool writing_ = false;  // a row taken off the queue is being written
-  bool stopping_ = false;
-  std::thread thread_;
+  std::unique_ptr<SqliteHelper> connection_;  // the worker's own
+  engine::OrderedWorker<std::vector<std::string>> worker_;  // last: ends before the connection goes
 };

@@ -6,66 +6,19 @@
 
 #include "tracking/HeadsetAudioRecorder.h"
 
-WavFileSaver::WavFileSaver() : thread_([this] { Run(); }) {}
-
-WavFileSaver::~WavFileSaver() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
-}
-
-void WavFileSaver::Add(Take take) {
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(take));
-  }
-  wake_.notify_one();
-}
-
-bool WavFileSaver::Pending() const {
-  std::lock_guard lock(mutex_);
-  return !writing_.empty() || !queue_.empty();
-}
-
-bool WavFileSaver::Pending(const std::filesystem::path& file) const {
-  std::lock_guard lock(mutex_);
-  if (writing_ == file) return true;
-  for (const Take& take : queue_)
-    if (take.file == file) return true;
-  return false;
-}
-
-void WavFileSaver::WaitUntilSaved() const {
-  std::unique_lock lock(mutex_);
-  saved_.wait(lock, [this] { return writing_.empty() && queue_.empty(); });
-}
+WavFileSaver::WavFileSaver()
+    : worker_([this](const Take& take) {
+        Outcome outcome = Save(take);
+        std::lock_guard lock(outcomesMutex_);
+        outcomes_.push_back(std::move(outcome));
+        hasOutcomes_.store(true, std::memory_order_release);
+      }) {}
 
 std::vector<WavFileSaver::Outcome> WavFileSaver::TakeOutcomes() {
   if (!hasOutcomes_.load(std::memory_order_acquire)) return {};
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(outcomesMutex_);
   hasOutcomes_.store(false, std::memory_order_relaxed);
   return std::exchange(outcomes_, {});
-}
-
-void WavFileSaver::Run() {
-  std::unique_lock lock(mutex_);
-  while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, with everything written
-    const Take take = std::move(queue_.front());
-    queue_.pop_front();
-    writing_ = take.file;
-    lock.unlock();
-    Outcome outcome = Save(take);
-    lock.lock();
-    outcomes_.push_back(std::move(outcome));
-    hasOutcomes_.store(true, std::memory_order_release);
-    writing_.clear();
-    saved_.notify_all();
-  }
 }
 
 WavFileSaver::Outcome WavFileSaver::Save(const Take& take) {

@@ -9,13 +9,13 @@
 // still rebuild the WAV; a save that succeeded removes the side file once the WAV is whole. What
 // became of each save is collected by the main thread, which reports it.
 #include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "engine/OrderedWorker.h"
 
 class WavFileSaver {
  public:
@@ -32,33 +32,27 @@ class WavFileSaver {
 
   WavFileSaver();
   // Writes what is still handed over, then ends the thread.
-  ~WavFileSaver();
-  WavFileSaver(const WavFileSaver&) = delete;
-  WavFileSaver& operator=(const WavFileSaver&) = delete;
+  ~WavFileSaver() = default;
 
   // Hands one take over and returns at once.
-  void Add(Take take);
+  void Add(Take take) { worker_.add(std::move(take)); }
   // Whether a take handed over is not yet written (or failed).
-  bool Pending() const;
+  bool Pending() const { return worker_.pending(); }
   // Whether `file` is among the takes not yet written.
-  bool Pending(const std::filesystem::path& file) const;
+  bool Pending(const std::filesystem::path& file) const {
+    return worker_.pending([&file](const Take& take) { return take.file == file; });
+  }
   // Returns once every take handed over so far is written (or failed).
-  void WaitUntilSaved() const;
+  void WaitUntilSaved() const { worker_.waitUntilDone(); }
   // What became of the takes finished since the last call, in their order. Asked each frame: with
   // nothing finished it returns without taking the lock.
   std::vector<Outcome> TakeOutcomes();
 
  private:
-  void Run();
   static Outcome Save(const Take& take);
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  mutable std::condition_variable saved_;
-  std::deque<Take> queue_;
-  std::filesystem::path writing_;  // the file of the take being written, empty when none
+  std::mutex outcomesMutex_;
   std::vector<Outcome> outcomes_;
   std::atomic<bool> hasOutcomes_{false};  // outcomes_ is not empty
-  bool stopping_ = false;
-  std::thread thread_;
+  engine::OrderedWorker<Take> worker_;  // last: ends before the outcomes go
 };
