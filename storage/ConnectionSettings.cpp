@@ -105,18 +105,17 @@ bool ConnectionSettings::WritePassword(const std::string& password) {
   return true;
 }
 
-bool ConnectionSettings::StoredPasswordRefused() { return UpLoad::FtpUrl::HasLineBreakOrNul(FtpPassword()); }
-
 void ConnectionSettings::ApplyToClients(bool reportRefusal) {
   UpLoad::UpLoadFiles::FTPUSERNAME.set(FtpUser());
   // A line break would end the PASS command and start another: such a text never reaches the
   // client (a file written by hand may well end in one).
-  const bool refused = StoredPasswordRefused();
+  const std::string password = FtpPassword();
+  const bool refused = UpLoad::FtpUrl::HasLineBreakOrNul(password);
   if (refused && reportRefusal)
     engine::Log::error(std::string("[ConnectionSettings] The stored FTP password holds a line break or NUL and is not "
                                    "used (its text is not shown); set it again in the data folder's ") +
                        kPasswordFile + " or on the panel");
-  UpLoad::UpLoadFiles::FTPPASSWORD.set(refused ? "" : FtpPassword());
+  UpLoad::UpLoadFiles::FTPPASSWORD.set(refused ? "" : password);
   if (WriteDataToSqlite::ins) WriteDataToSqlite::ins->DeriveAddresses();
   if (ApiManager::Instance) ApiManager::Instance->baseUrl = ApiBaseUrl();
 }
@@ -150,8 +149,9 @@ void ConnectionSettings::ShowStored() {
 }
 
 std::string ConnectionSettings::PasswordState() {
-  if (StoredPasswordRefused()) return kRefusedPasswordState;
-  return FtpPassword().empty() ? "empty" : "set";
+  const std::string password = FtpPassword();
+  if (UpLoad::FtpUrl::HasLineBreakOrNul(password)) return kRefusedPasswordState;
+  return password.empty() ? "empty" : "set";
 }
 
 void ConnectionSettings::Store() {

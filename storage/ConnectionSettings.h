@@ -64,7 +64,6 @@ class ConnectionSettings : public engine::Component {
  private:
   // An unusable stored password is logged when `reportRefusal` (once, at creation).
   static void ApplyToClients(bool reportRefusal = false);
-  static bool StoredPasswordRefused();
   static std::string PasswordState();
   void ShowStored();
   static bool WritePassword(const std::string& password);
