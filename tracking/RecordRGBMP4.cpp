@@ -53,8 +53,8 @@ std::tm localTime(std::chrono::system_clock::time_point at) {
 
 // The start time "yyyy-MM-dd-HH-mm-ss" and the day "yyyyMMdd", from one reading of the clock so
 // that the two never disagree.
-std::pair<std::string, std::string> startTexts() {
-  const std::tm local = localTime(now());
+std::pair<std::string, std::string> startTexts(std::chrono::system_clock::time_point at) {
+  const std::tm local = localTime(at);
   return {fmt::format("{:04d}-{:02d}-{:02d}-{:02d}-{:02d}-{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                       local.tm_hour, local.tm_min, local.tm_sec),
           fmt::format("{:04d}{:02d}{:02d}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)};
@@ -230,8 +230,9 @@ bool RecordRGBMP4::StartRecordData() {
 
 bool RecordRGBMP4::OpenOrWait() {
   SessionNames names;
+  const auto at = now();
   try {
-    std::tie(names.timeFolder, names.day) = startTexts();
+    std::tie(names.timeFolder, names.day) = startTexts(at);
   } catch (const std::exception& e) {
     engine::Log::error(std::string("[RecordRGBMP4] Start Record Data failed: ") + e.what());
     return false;
@@ -251,7 +252,7 @@ bool RecordRGBMP4::OpenOrWait() {
   }
   if (!made || names.timeFolder == _lastTimeFolder) {
     _startPending = true;
-    _pendingTimeFolder = names.timeFolder;
+    _pendingSecond = std::chrono::floor<std::chrono::seconds>(at);
     engine::Log::warning(fmt::format(
         "[RecordRGBMP4] A recording already started at {}: the new one waits for the next second, so that its folder "
         "and files are its own",
@@ -263,11 +264,9 @@ bool RecordRGBMP4::OpenOrWait() {
 }
 
 void RecordRGBMP4::OpenWaitingStart() {
-  try {
-    if (startTexts().first == _pendingTimeFolder) return;
-  } catch (const std::exception& e) {
-    engine::Log::error(std::string("[RecordRGBMP4] Start Record Data failed: ") + e.what());
-  }
+  // Asked every frame while a start waits: the second is compared as a number, the names are made
+  // only once it has changed.
+  if (std::chrono::floor<std::chrono::seconds>(now()) == _pendingSecond) return;
   _startPending = false;
   // Opened, failed (logged), or waiting again for a second that no other take has.
   const std::uint64_t before = _recordingsOpened;

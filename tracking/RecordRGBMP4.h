@@ -150,8 +150,9 @@ class RecordRGBMP4 : public engine::Component {
   // The start time of the last recording opened: the next one may not have it.
   std::string _lastTimeFolder;
   bool _startPending = false;
-  // The start time the waiting start found taken; it opens once the clock reads another.
-  std::string _pendingTimeFolder;
+  // The second of the start time the waiting start found taken; it opens once the clock reads
+  // another.
+  std::chrono::sys_seconds _pendingSecond{};
   bool _videoAfterOpen = false;
   std::uint64_t _recordingsOpened = 0;
 };
