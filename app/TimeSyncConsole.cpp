@@ -1,7 +1,5 @@
 #include "app/TimeSyncConsole.h"
 
-#include <charconv>
-#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/PrintableText.h"
 #include "engine/SceneObject.h"
+#include "storage/ServerAddress.h"
 #include "timesync/FrameSyncTimeClient.h"
 #include "timesync/FrameTimeSync.h"
 #include "timesync/FrameTimeSync2.h"
@@ -80,14 +79,6 @@ std::string stateOf(engine::Component& client) {
     return fmt::format("{}, server {}:{}\n  network time {}", head, engine::printable(c->serverIP), c->serverPort, when(c->dt()));
   }
   return head;
-}
-
-// A port is the whole word, a number from 1 to 65535: "6666x" or " 6666" is no port.
-std::optional<int> portOf(const std::string& word) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc() || end != word.data() + word.size() || value < 1 || value > 65535) return std::nullopt;
-  return value;
 }
 
 // The longest name a resolver looks up (a dotted name without its final dot).
@@ -206,7 +197,7 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
   } else if (verb == "server" && (words.size() == 4 || words.size() == 5)) {
     int port = 0;
     if (words.size() == 5) {
-      const auto parsed = portOf(words[4]);
+      const auto parsed = ServerAddress::portOf(words[4]);
       if (!parsed) {
         err << "time: the port must be a whole number from 1 to 65535, not \"" << engine::printable(words[4]) << "\"\n";
         return false;

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <filesystem>
 #include <vector>
 
@@ -27,13 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<int> PortOf(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535) return std::nullopt;
-  return value;
-}
-
 // "http://" or "https://", a bare host and an optional port; no path, no trailing "/".
 bool UsableBaseUrl(const std::string& url) {
   std::string rest;
@@ -41,7 +33,7 @@ bool UsableBaseUrl(const std::string& url) {
     if (url.rfind(scheme, 0) == 0) rest = url.substr(std::string(scheme).size());
   if (rest.empty()) return false;
   const auto colon = rest.find(':');
-  if (colon != std::string::npos && !PortOf(rest.substr(colon + 1))) return false;
+  if (colon != std::string::npos && !ServerAddress::portOf(rest.substr(colon + 1))) return false;
   return ServerAddress::isBareHost(rest.substr(0, colon));
 }
 
@@ -165,9 +157,9 @@ void ConnectionSettings::Store() {
     refused.push_back(fmt::format("FTP user name \"{}\"", engine::printable(user)));
   if (typedPassword_ && UpLoad::FtpUrl::HasLineBreakOrNul(*typedPassword_))
     refused.push_back("FTP password (it holds a line break or NUL; its text is not shown)");
-  const auto ftpPortValue = PortOf(ftpPortText);
+  const auto ftpPortValue = ServerAddress::portOf(ftpPortText);
   if (!ftpPortValue) refused.push_back(fmt::format("FTP port \"{}\"", engine::printable(ftpPortText)));
-  const auto listPortValue = PortOf(listPortText);
+  const auto listPortValue = ServerAddress::portOf(listPortText);
   if (!listPortValue) refused.push_back(fmt::format("task list port \"{}\"", engine::printable(listPortText)));
   if (!UsableBaseUrl(baseUrl))
     refused.push_back(fmt::format("REST base address \"{}\" (http:// or https://, a bare host, an optional port)",

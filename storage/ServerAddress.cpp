@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 namespace {
@@ -57,4 +58,11 @@ bool ServerAddress::isBareHost(std::string_view text) {
   if (!labelsOk || allNumeric) return false;
   in_addr parsed{};
   return inet_aton(std::string(text).c_str(), &parsed) == 0;
+}
+
+std::optional<int> ServerAddress::portOf(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535) return std::nullopt;
+  return value;
 }
