@@ -257,12 +257,26 @@ bool writeFile(const Json& values, const std::string& what) {
   return true;
 }
 
-// The preferences in memory change only once the file holds the change: what the file cannot
-// hold is never kept, so that it cannot stop every later change from being stored.
-bool store(Json next, const std::string& what) {
-  if (!writeFile(next, what)) return false;
-  loaded() = std::move(next);
-  return true;
+// The preferences in memory keep a change only once the file holds it: what the file cannot hold
+// is never kept, so that it cannot stop every later change from being stored. The one entry
+// changed is put back when the write fails, rather than copying every value for each change.
+// `value` none removes the entry.
+bool store(std::string_view key, std::optional<Json> value, const std::string& what) {
+  auto& values = loaded();
+  std::optional<Json> before;
+  if (const auto it = values.find(key); it != values.end()) before = std::move(*it);
+  if (value) {
+    values[std::string(key)] = std::move(*value);
+  } else {
+    values.erase(std::string(key));
+  }
+  if (writeFile(values, what)) return true;
+  if (before) {
+    values[std::string(key)] = std::move(*before);
+  } else {
+    values.erase(std::string(key));
+  }
+  return false;
 }
 
 bool set(std::string_view key, Json value) {
@@ -272,9 +286,7 @@ bool set(std::string_view key, Json value) {
     return false;
   }
   std::lock_guard lock(state().mutex);
-  Json next = loaded();
-  next[std::string(key)] = std::move(value);
-  if (!store(std::move(next), what)) return false;
+  if (!store(key, std::move(value), what)) return false;
   state().warned.erase(std::string(key));
   return true;
 }
@@ -345,14 +357,15 @@ bool Preferences::setFloat(std::string_view key, float value) {
 
 bool Preferences::deleteKey(std::string_view key) {
   std::lock_guard lock(state().mutex);
-  Json next = loaded();
-  next.erase(std::string(key));
-  return store(std::move(next), fmt::format("removal of setting \"{}\"", printable(key)));
+  return store(key, std::nullopt, fmt::format("removal of setting \"{}\"", printable(key)));
 }
 
 bool Preferences::deleteAll() {
   std::lock_guard lock(state().mutex);
-  return store(Json::object(), "removal of every setting");
+  Json none = Json::object();
+  if (!writeFile(none, "removal of every setting")) return false;
+  loaded() = std::move(none);
+  return true;
 }
 
 bool Preferences::save() {
