@@ -178,31 +178,26 @@ std::optional<T> usableValue(std::string_view key, const char* kind, Usable usab
 }
 
 std::optional<int> intOf(const Json& value, long long lowest, long long highest, std::string& why) {
+  const auto outOfRange = [&]() -> std::optional<int> {
+    why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
+    return std::nullopt;
+  };
   long long whole = 0;
   if (value.is_number_unsigned()) {
     const auto u = value.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-      why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
-      return std::nullopt;
-    }
+    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return outOfRange();
     whole = static_cast<long long>(u);
   } else if (value.is_number_integer()) {
     whole = value.get<long long>();
   } else if (value.is_number_float()) {
     const double d = value.get<double>();
     if (d != std::floor(d) || !std::isfinite(d)) return std::nullopt;
-    if (d < static_cast<double>(lowest) || d > static_cast<double>(highest)) {
-      why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
-      return std::nullopt;
-    }
+    if (d < static_cast<double>(lowest) || d > static_cast<double>(highest)) return outOfRange();
     whole = static_cast<long long>(d);
   } else {
     return std::nullopt;
   }
-  if (whole < lowest || whole > highest) {
-    why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
-    return std::nullopt;
-  }
+  if (whole < lowest || whole > highest) return outOfRange();
   return static_cast<int>(whole);
 }
 
