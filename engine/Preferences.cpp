@@ -178,31 +178,26 @@ std::optional<T> usableValue(std::string_view key, const char* kind, Usable usab
 }
 
 std::optional<int> intOf(const Json& value, long long lowest, long long highest, std::string& why) {
+  const auto outOfRange = [&]() -> std::optional<int> {
+    why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
+    return std::nullopt;
+  };
   long long whole = 0;
   if (value.is_number_unsigned()) {
     const auto u = value.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-      why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
-      return std::nullopt;
-    }
+    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return outOfRange();
     whole = static_cast<long long>(u);
   } else if (value.is_number_integer()) {
     whole = value.get<long long>();
   } else if (value.is_number_float()) {
     const double d = value.get<double>();
     if (d != std::floor(d) || !std::isfinite(d)) return std::nullopt;
-    if (d < static_cast<double>(lowest) || d > static_cast<double>(highest)) {
-      why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
-      return std::nullopt;
-    }
+    if (d < static_cast<double>(lowest) || d > static_cast<double>(highest)) return outOfRange();
     whole = static_cast<long long>(d);
   } else {
     return std::nullopt;
   }
-  if (whole < lowest || whole > highest) {
-    why = fmt::format("out of range for this setting ({} to {})", lowest, highest);
-    return std::nullopt;
-  }
+  if (whole < lowest || whole > highest) return outOfRange();
   return static_cast<int>(whole);
 }
 
@@ -257,12 +252,26 @@ bool writeFile(const Json& values, const std::string& what) {
   return true;
 }
 
-// The preferences in memory change only once the file holds the change: what the file cannot
-// hold is never kept, so that it cannot stop every later change from being stored.
-bool store(Json next, const std::string& what) {
-  if (!writeFile(next, what)) return false;
-  loaded() = std::move(next);
-  return true;
+// The preferences in memory keep a change only once the file holds it: what the file cannot hold
+// is never kept, so that it cannot stop every later change from being stored. The one entry
+// changed is put back when the write fails, rather than copying every value for each change.
+// `value` none removes the entry.
+bool store(std::string_view key, std::optional<Json> value, const std::string& what) {
+  auto& values = loaded();
+  std::optional<Json> before;
+  if (const auto it = values.find(key); it != values.end()) before = std::move(*it);
+  if (value) {
+    values[std::string(key)] = std::move(*value);
+  } else {
+    values.erase(std::string(key));
+  }
+  if (writeFile(values, what)) return true;
+  if (before) {
+    values[std::string(key)] = std::move(*before);
+  } else {
+    values.erase(std::string(key));
+  }
+  return false;
 }
 
 bool set(std::string_view key, Json value) {
@@ -272,9 +281,7 @@ bool set(std::string_view key, Json value) {
     return false;
   }
   std::lock_guard lock(state().mutex);
-  Json next = loaded();
-  next[std::string(key)] = std::move(value);
-  if (!store(std::move(next), what)) return false;
+  if (!store(key, std::move(value), what)) return false;
   state().warned.erase(std::string(key));
   return true;
 }
@@ -345,14 +352,15 @@ bool Preferences::setFloat(std::string_view key, float value) {
 
 bool Preferences::deleteKey(std::string_view key) {
   std::lock_guard lock(state().mutex);
-  Json next = loaded();
-  next.erase(std::string(key));
-  return store(std::move(next), fmt::format("removal of setting \"{}\"", printable(key)));
+  return store(key, std::nullopt, fmt::format("removal of setting \"{}\"", printable(key)));
 }
 
 bool Preferences::deleteAll() {
   std::lock_guard lock(state().mutex);
-  return store(Json::object(), "removal of every setting");
+  Json none = Json::object();
+  if (!writeFile(none, "removal of every setting")) return false;
+  loaded() = std::move(none);
+  return true;
 }
 
 bool Preferences::save() {
