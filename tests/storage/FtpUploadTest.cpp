@@ -499,14 +499,21 @@ class FtpSlowLinkThreaded : public FtpUploadTest {
     while (upload.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
       const float shown = progress.load();
       const std::int64_t written = onDisk();
-      // The server's own buffer of a piece it has read but not yet written.
-      if (shown > UpLoadFiles::Percentage(written + kServerPiece, total)) ++overstated;
+      // What the server holds but has not yet written: the piece it has read from the socket and
+      // its file's buffer.
+      if (shown > UpLoadFiles::Percentage(written + kServerPiece, total)) {
+        ++overstated;
+        mostAhead = std::max(mostAhead, static_cast<double>(shown) - UpLoadFiles::Percentage(written, total));
+      }
       if (strikeAt >= 0 && written >= strikeAt && server->running()) server->stop();
     }
     return upload.get();
   }
-  static constexpr std::int64_t kServerPiece = 16 * 1024;
+  // The test server reads its data connection in pieces of 64 KiB and writes them through a file
+  // buffer of 8 KiB.
+  static constexpr std::int64_t kServerPiece = 64 * 1024 + 8 * 1024;
   int overstated = 0;
+  double mostAhead = 0;  // percent, over what the server had written
 };
 
 TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
@@ -520,7 +527,7 @@ TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
   EXPECT_TRUE(done);
   EXPECT_FLOAT_EQ(progress, 100.0f);
   EXPECT_TRUE(readFile(server->home() / "Task" / "T" / "AudioRecord.wav") == bytes);
-  EXPECT_EQ(overstated, 0) << "the percentage ran ahead of what the server held";
+  EXPECT_EQ(overstated, 0) << "the percentage ran ahead of what the server held, by up to " << mostAhead << " %";
 }
 
 TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
