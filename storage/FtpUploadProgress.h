@@ -5,15 +5,18 @@
 // Bytes the client has written may still wait in its send queue, and bytes the server's host has
 // acknowledged may still wait, unread, in the server's receive buffer: a server that dies then never
 // had them. The estimate of what the server holds therefore takes the acknowledged bytes (those
-// written less the send queue) less what the server's receive buffer can hold, which is at most
-// twice the largest window the server offered (or a fixed allowance where the system does not tell
-// the window). It never falls.
+// written less the send queue) less what the server's receive buffer is likely to hold: twice the
+// largest window the server offered (or a fixed allowance where the system does not tell the
+// window). It never falls and never counts a byte the server's host has not acknowledged. It can
+// run ahead of what the server has read: a receiver whose buffer grows while it is full (as
+// Linux's does for a reader that takes large pieces slowly) holds more than its windows ever
+// showed, and nothing on the client's side tells how much.
 //
 // A slow link is no stalled one. The server's host acknowledges data as it comes in, but its
 // window reopens only as the server reads, and the client sees that in steps of a window. So the
 // transfer counts as stalled only when nothing at all moved (no byte written or acknowledged) for
 // the stall limit plus the time a server reading at the slowest rate still accepted would need for
-// its buffer. At the file's end the client waits, before it closes its side, until the server's
+// its likely buffer. At the file's end the client waits, before it closes its side, until the server's
 // reply is there: the server may still be reading its buffer, which on a slow link takes longer
 // than any fixed reply limit. That wait ends when the reply or the connection's end arrives, when
 // nothing is acknowledged for the stall allowance, or, once everything is acknowledged (from then

@@ -487,8 +487,10 @@ class FtpSlowLinkThreaded : public FtpUploadTest {
     return error ? 0 : static_cast<std::int64_t>(size);
   }
   // The upload on a thread of its own; meanwhile, every few milliseconds, the percentage shown is
-  // checked against what the server has written (read after it, so never behind it). `strike`
-  // (when given) ends the server once it has written that many bytes.
+  // checked against what the server's side holds: its disk, the piece it may hold before writing,
+  // and what its host has taken in but the server has not read (each read after the percentage, so
+  // never behind it). `strikeAt` (when given) ends the server once it has written that many bytes;
+  // it is frozen first, so that what its host had taken in can be counted before it is lost.
   bool uploadWatched(const std::string& bytes, std::int64_t strikeAt = -1) {
     const fs::path file = temp_ / "local" / "AudioRecord.wav";
     writeFile(file, bytes);
@@ -496,24 +498,26 @@ class FtpSlowLinkThreaded : public FtpUploadTest {
     auto upload = std::async(std::launch::async, [&] {
       return UpLoadFiles::UploadFiles("Task/T/", file.string(), "AudioRecord.wav", progress, done);
     });
+    std::int64_t queuedAtStrike = 0;
     while (upload.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
       const float shown = progress.load();
+      const std::int64_t queued = server->running() ? server->receiveQueueBytes() : queuedAtStrike;
       const std::int64_t written = onDisk();
-      // What the server holds but has not yet written: the piece it has read from the socket and
-      // its file's buffer.
-      if (shown > UpLoadFiles::Percentage(written + kServerPiece, total)) {
+      if (shown > UpLoadFiles::Percentage(written + PyFtpServer::kUnwrittenPieceBytes + queued, total)) {
         ++overstated;
         mostAhead = std::max(mostAhead, static_cast<double>(shown) - UpLoadFiles::Percentage(written, total));
       }
-      if (strikeAt >= 0 && written >= strikeAt && server->running()) server->stop();
+      if (strikeAt >= 0 && written >= strikeAt && server->running()) {
+        queuedAtStrike = server->freezeAndSettle();
+        server->stop();
+      }
     }
+    held = onDisk() + PyFtpServer::kUnwrittenPieceBytes + queuedAtStrike;
     return upload.get();
   }
-  // The test server reads its data connection in pieces of 64 KiB and writes them through a file
-  // buffer of 8 KiB.
-  static constexpr std::int64_t kServerPiece = 64 * 1024 + 8 * 1024;
   int overstated = 0;
   double mostAhead = 0;  // percent, over what the server had written
+  std::int64_t held = 0;  // after the upload: the most the server's side can have had of it
 };
 
 TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
@@ -531,26 +535,27 @@ TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
 }
 
 TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
-  // A recording's audio file of a few seconds (266 KB), which fits whole into the buffers
-  // of the connection: what was written to them tells nothing of what the server took.
-  const std::string bytes = randomBytes(266 * 1000, 12);
+  // A recording's audio file of ten seconds (900 KB), which fits whole into the client's send
+  // buffer: what was written to it tells nothing of what the server took. (A file the server's
+  // receive buffer could take whole as well would leave nothing here to check.)
+  const std::string bytes = randomBytes(900 * 1000, 12);
   const auto total = static_cast<std::int64_t>(bytes.size());
   UpLoadFiles::SetLimits({30000, 30, 1024, 30});
   {
     SCOPED_TRACE("killed");
-    startServer({.maxRateBytesPerSecond = 24 * 1024});
+    startServer({.maxRateBytesPerSecond = 64 * 1024});
     clearLog();
     EXPECT_FALSE(uploadWatched(bytes, total / 2));
     EXPECT_FALSE(done);
     EXPECT_EQ(overstated, 0);
     // A server that is gone cannot tell what it kept: what it was believed to hold stays.
-    EXPECT_LE(progress.load(), UpLoadFiles::Percentage(onDisk() + kServerPiece, total));
+    EXPECT_LE(progress.load(), UpLoadFiles::Percentage(held, total));
     EXPECT_TRUE(loggedContains("Upload AudioRecord.wav failed: "));
   }
   {
     SCOPED_TRACE("disk full");
-    constexpr long kRoom = 60000;  // 22.6 %
-    startServer({.maxRateBytesPerSecond = 24 * 1024, .diskSpaceBytes = kRoom});
+    constexpr long kRoom = 200000;  // 22.2 %
+    startServer({.maxRateBytesPerSecond = 64 * 1024, .diskSpaceBytes = kRoom});
     clearLog();
     overstated = 0;
     EXPECT_FALSE(uploadWatched(bytes));

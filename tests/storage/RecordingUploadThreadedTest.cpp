@@ -407,13 +407,20 @@ TEST_F(RecordingUploadThreaded, ARefusedLoginEndsTheUploadAtOnceWithoutTryingAga
 // A tracking file that fits whole into the connection's buffers: the bytes read from it are no
 // measure of what the server took.
 TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortOfAHundredPercent) {
+  // Each strike freezes the server first and counts what its host has taken in but the server has
+  // not read: a killed server loses that, a frozen one holds it unread.
   struct Case {
     const char* name;
-    std::function<void(PyFtpServer&)> strike;
+    std::function<std::int64_t(PyFtpServer&)> strike;
   };
   const Case cases[] = {
-      {"killed", [](PyFtpServer& server) { server.stop(); }},
-      {"frozen", [](PyFtpServer& server) { server.freeze(); }},
+      {"killed",
+       [](PyFtpServer& server) {
+         const std::int64_t queued = server.freezeAndSettle();
+         server.stop();
+         return queued;
+       }},
+      {"frozen", [](PyFtpServer& server) { return server.freezeAndSettle(); }},
   };
   int second = 0;
   for (const Case& c : cases) {
@@ -435,7 +442,7 @@ TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortO
       return fs::file_size(arriving, error) >= 128 * 1024 && !error;
     });
     ASSERT_TRUE(manager->uploadRunning());
-    c.strike(*peer.ftpd);
+    const std::int64_t unread = c.strike(*peer.ftpd);
     ASSERT_TRUE(untilUploadEnds());
     frames(41);
     peer.ftpd->thaw();
@@ -443,11 +450,13 @@ TEST_F(RecordingUploadThreaded, AServerKilledOrFrozenMidFileFailsItVisiblyShortO
     EXPECT_TRUE(logLine("Upload " + r.tracking + " failed: ")) << "the failed file by its name";
     EXPECT_FALSE(logLine("Upload " + r.tracking + " Finish"));
     EXPECT_LE(manager->upload_txt.load(), UpLoadFiles::kBeforeConfirmation);
-    // No more than the server holds (and a piece it read but has not written yet).
+    // No more than the server's side held: its disk, a piece it read but had not written yet, and
+    // what its host had taken in unread.
     std::error_code error;
     const auto kept = static_cast<std::int64_t>(fs::file_size(arriving, error));
     EXPECT_LE(manager->upload_txt.load(),
-              UpLoadFiles::Percentage(kept + 16 * 1024, static_cast<std::int64_t>(r.trackingBytes.size())));
+              UpLoadFiles::Percentage(kept + PyFtpServer::kUnwrittenPieceBytes + unread,
+                                      static_cast<std::int64_t>(r.trackingBytes.size())));
     EXPECT_NE(txt.value->text().find(FTPManager::kFailedText), std::string::npos) << txt.value->text();
     EXPECT_NE(txt.value->text().rfind("100%", 0), 0u) << txt.value->text();
     EXPECT_TRUE(txt.object->activeSelf());

@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -279,6 +281,50 @@ void PyFtpServer::thaw() {
     kill(pid_, SIGCONT);
     frozen_ = false;
   }
+}
+
+std::int64_t PyFtpServer::receiveQueueBytes() const {
+  in_addr server{};
+  if (inet_pton(AF_INET, address_.c_str(), &server) != 1) return 0;
+  // The table prints an address as its four bytes in memory order, read as one hexadecimal word.
+  char local[16];
+  std::snprintf(local, sizeof local, "%08X:", static_cast<unsigned>(server.s_addr));
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  std::int64_t queued = 0;
+  constexpr const char* kListening = "0A";
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, ownAddress, peerAddress, state, queues;
+    if (!(fields >> slot >> ownAddress >> peerAddress >> state >> queues)) continue;
+    if (ownAddress.rfind(local, 0) != 0 || state == kListening) continue;
+    const auto colon = queues.find(':');
+    if (colon == std::string::npos) continue;
+    queued += static_cast<std::int64_t>(std::stoull(queues.substr(colon + 1), nullptr, 16));
+  }
+  return queued;
+}
+
+std::int64_t PyFtpServer::freezeAndSettle() {
+  freeze();
+  // A loaded machine may take a while to send into a window that is still open: the queue counts
+  // as settled once it has not changed for 300 ms.
+  constexpr auto kStill = std::chrono::milliseconds(300);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::int64_t queued = receiveQueueBytes();
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::int64_t now = receiveQueueBytes();
+    if (now != queued) {
+      queued = now;
+      since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - since >= kStill) {
+      break;
+    }
+  }
+  return queued;
 }
 
 void PyFtpServer::makeUserFolder(const fs::path& relative) const { fs::create_directories(home_ / relative); }

@@ -8,6 +8,7 @@
 // hung server would.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -53,6 +54,19 @@ class PyFtpServer {
   void freeze();
   void thaw();
   bool running() const { return pid_ > 0; }
+
+  // What the server has of an upload beyond what its disk shows. Its host takes data in as the
+  // windows it offered allow, and the server then reads its data connection in pieces of up to
+  // 64 KiB and writes them through a file buffer of 8 KiB. Bytes the client's side counts as
+  // acknowledged are therefore on the disk, in such a piece, or in the receive queues below.
+  static constexpr std::int64_t kUnwrittenPieceBytes = 64 * 1024 + 8 * 1024;
+  // Bytes the server's host has taken in on the server's address that the server has not read yet
+  // (the receive queues of its connections, as /proc/net/tcp lists them).
+  std::int64_t receiveQueueBytes() const;
+  // Freezes the server, then waits until its host takes nothing more in (the windows it had offered
+  // are filled or the client sends no more) and returns the bytes then queued, as above: from then
+  // on nothing the client counts as acknowledged changes.
+  std::int64_t freezeAndSettle();
 
   const std::string& address() const { return address_; }
   int port() const { return port_; }
