@@ -16,9 +16,9 @@
 // window reopens only as the server reads, and the client sees that in steps of a window. So the
 // transfer counts as stalled only when nothing at all moved (no byte written or acknowledged) for
 // the stall limit plus the time a server reading at the slowest rate still accepted would need for
-// its likely buffer. At the file's end the client waits, before it closes its side, until the server's
-// reply is there: the server may still be reading its buffer, which on a slow link takes longer
-// than any fixed reply limit. That wait ends when the reply or the connection's end arrives, when
+// its likely buffer. At the file's end the client waits, before it closes its side, until the
+// server's reply is there: the server may still be reading its buffer, which on a slow link takes
+// longer than any fixed reply limit. That wait ends when the reply or the connection's end arrives, when
 // nothing is acknowledged for the stall allowance, or, once everything is acknowledged (from then
 // on nothing shows the server's reading), after the reply limit plus the same buffer allowance.
 #include <atomic>
