@@ -194,7 +194,7 @@ struct FailureCase {
   // Makes the server; may prepare it for the recording `r`.
   std::function<Peer(const RecordingUploadFixture::Recording& r)> arrange;
   // Called while the worker runs, once per frame.
-  std::function<void(Peer&, FTPManager&)> during = nullptr;
+  std::function<void(Peer&, const RecordingUploadFixture::Recording& r)> during = nullptr;
   std::set<std::string> onServer = {};     // "txt", "mp4", "wav": complete on the server
   std::set<std::string> keptLocally = {};  // the local files still there
   // "{tracking}", "{video}" and "{audio}" stand for the files' names.
@@ -273,8 +273,12 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
       {.name = "server killed in the middle of a throttled transfer",
        .task = "",
        .arrange = [](const Recording&) { return Peer::real({.maxRateBytesPerSecond = 2 * 1024 * 1024}); },
-       .during = [](Peer& p, FTPManager& m) {
-         if (p.ftpd->running() && m.upload_mp4.load() > 10.0f) p.ftpd->stop();
+       // Struck by what the server's disk shows, not by the client's cautious percentage, which
+       // may still read 10 % when the whole file is there.
+       .during = [](Peer& p, const RecordingUploadFixture::Recording& r) {
+         std::error_code error;
+         const auto arrived = fs::file_size(p.ftpd->home() / r.remoteFolder("Other") / r.video, error);
+         if (p.ftpd->running() && !error && arrived * 10 > r.videoBytes.size()) p.ftpd->stop();
        },
        .onServer = {"txt"},
        .keptLocally = {"mp4", "wav"},
@@ -322,7 +326,7 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
     manager->UpLoad();
     const auto started = Clock::now();
     while (manager->uploadRunning() && Clock::now() - started < std::chrono::seconds(60)) {
-      if (c.during) c.during(peer, *manager);
+      if (c.during) c.during(peer, r);
       frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
