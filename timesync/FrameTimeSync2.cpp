@@ -139,15 +139,14 @@ void FrameTimeSync2::ForceResync() {
 
 void FrameTimeSync2::SetServerIP(const std::string& ip) { SetServer(ip, 0); }
 
+// A new server starts over: not synced, no failures counted against it.
 void FrameTimeSync2::SetServer(const std::string& ip, std::int32_t port) {
   {
     std::lock_guard lock(lock_);
     serverIP = ip;
     if (port > 0) serverPort = port;
-    isSynced = false;
-    consecutiveFailures = 0;
   }
-  RequestSync();
+  ForceResync();
 }
 
 std::string FrameTimeSync2::GetServerIP() {
