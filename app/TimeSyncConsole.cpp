@@ -1,6 +1,8 @@
 #include "app/TimeSyncConsole.h"
 
 #include <ostream>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -41,135 +43,138 @@ std::string when(DateTicks::Ticks t) { return t == 0 ? std::string("none") : Dat
 // An offset means something only once the client is synced.
 std::string offsetIf(bool synced, DateTicks::Ticks offset) { return synced ? ms(offset) : std::string("none"); }
 
+// Runs `f` on the client as the type it is; what `f` returns for no time client is the fallback.
+template <class F>
+auto visitClient(engine::Component& client, F&& f) {
+  using Result = decltype(f(std::declval<TestScript&>()));
+  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<FrameTimeSync2*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<FrameTimeSync*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<FrameTimeSync3*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<NTPClient*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<NtpTimeClient*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<NtpTimeManager*>(&client)) return f(*c);
+  if (auto* c = dynamic_cast<TestScript*>(&client)) return f(*c);
+  return Result();
+}
+
+// A client's state after its name and switch.
+std::string detailsOf(FrameSyncTimeClient& c) {
+  return fmt::format(", server {}:{}, {}\n  estimate {}, offset {}, last offset {}, last round trip {} ms, average {} ms, full syncs {}, quick adjusts {}",
+                     engine::printable(c.currentServerIp()), c.serverPort, c.IsTimeSynced() ? "synced" : "not synced", when(c.GetServerTime()),
+                     ms(c.GetTimeOffset()), ms(c.lastMeasuredOffset()), c.lastRoundTrip(), c.GetAverageNetworkDelay(), c.fullSyncsDone(),
+                     c.quickAdjustsDone());
+}
+std::string detailsOf(FrameTimeSync2& c) {
+  return fmt::format(", server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms, failures in a row {}", engine::printable(c.GetServerIP()),
+                     c.serverPort, c.IsTimeSynced() ? "synced" : "not synced", when(c.GetServerTime()),
+                     offsetIf(c.IsTimeSynced(), c.GetServerTime() - DateTicks::localNow()), c.GetNetworkDelay(), c.consecutiveFailureCount());
+}
+std::string detailsOf(FrameTimeSync& c) {
+  return fmt::format(", server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", engine::printable(c.GetServerIP()), c.serverPort,
+                     c.IsTimeSynced() ? "synced" : "not synced", when(c.GetServerTime()),
+                     offsetIf(c.IsTimeSynced(), c.GetServerTime() - DateTicks::localNow()), c.GetNetworkDelay());
+}
+std::string detailsOf(FrameTimeSync3& c) {
+  return fmt::format(", server {}:{}, {}\n  seconds since the last sync {:.3f}, last error \"{}\"", engine::printable(c.serverIP), c.serverPort,
+                     c.IsTimeSynced() ? "synced" : "not synced", c.GetServerTime(), engine::printable(c.lastErrorText()));
+}
+std::string detailsOf(NTPClient& c) {
+  return fmt::format(", server {}:{}, {}\n  server time {}, offset {}", engine::printable(c.serverIp), c.serverPort, c.isSynced() ? "synced" : "not synced",
+                     when(c.serverTime()), offsetIf(c.isSynced(), c.timeOffset()));
+}
+std::string detailsOf(NtpTimeClient& c) {
+  return fmt::format(", server {}:{}, {}\n  server time {}, offset {}", engine::printable(c.ntpServer), c.ntpPort, c.isSynced() ? "synced" : "not synced",
+                     when(c.serverTime()), offsetIf(c.isSynced(), c.serverTime() - DateTicks::utcNow()));
+}
+std::string detailsOf(NtpTimeManager& c) {
+  return fmt::format(", server {}:{}, {}\n  clock {}, offset {}", engine::printable(c.ntpServer), c.ntpPort, c.IsTimeSynced() ? "synced" : "not synced",
+                     when(c.GetCurrentTime()), offsetIf(c.IsTimeSynced(), c.GetCurrentTime() - DateTicks::localNow()));
+}
+std::string detailsOf(TestScript& c) { return fmt::format(", server {}:{}\n  network time {}", engine::printable(c.serverIP), c.serverPort, when(c.dt())); }
+
 std::string stateOf(engine::Component& client) {
-  const std::string head = std::string(client.typeName()) + (client.object().activeInHierarchy() ? " on" : " off");
-  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, last offset {}, last round trip {} ms, average {} ms, full syncs {}, quick adjusts {}",
-                       head, engine::printable(c->currentServerIp()), c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
-                       ms(c->GetTimeOffset()), ms(c->lastMeasuredOffset()), c->lastRoundTrip(), c->GetAverageNetworkDelay(), c->fullSyncsDone(),
-                       c->quickAdjustsDone());
-  }
-  if (auto* c = dynamic_cast<FrameTimeSync2*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms, failures in a row {}", head, engine::printable(c->GetServerIP()),
-                       c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
-                       offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay(), c->consecutiveFailureCount());
-  }
-  if (auto* c = dynamic_cast<FrameTimeSync*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  estimate {}, offset {}, round trip {} ms", head, engine::printable(c->GetServerIP()), c->serverPort,
-                       c->IsTimeSynced() ? "synced" : "not synced", when(c->GetServerTime()),
-                       offsetIf(c->IsTimeSynced(), c->GetServerTime() - DateTicks::localNow()), c->GetNetworkDelay());
-  }
-  if (auto* c = dynamic_cast<FrameTimeSync3*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  seconds since the last sync {:.3f}, last error \"{}\"", head, engine::printable(c->serverIP),
-                       c->serverPort, c->IsTimeSynced() ? "synced" : "not synced", c->GetServerTime(), engine::printable(c->lastErrorText()));
-  }
-  if (auto* c = dynamic_cast<NTPClient*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, engine::printable(c->serverIp), c->serverPort, c->isSynced() ? "synced" : "not synced",
-                       when(c->serverTime()), offsetIf(c->isSynced(), c->timeOffset()));
-  }
-  if (auto* c = dynamic_cast<NtpTimeClient*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  server time {}, offset {}", head, engine::printable(c->ntpServer), c->ntpPort, c->isSynced() ? "synced" : "not synced",
-                       when(c->serverTime()), offsetIf(c->isSynced(), c->serverTime() - DateTicks::utcNow()));
-  }
-  if (auto* c = dynamic_cast<NtpTimeManager*>(&client)) {
-    return fmt::format("{}, server {}:{}, {}\n  clock {}, offset {}", head, engine::printable(c->ntpServer), c->ntpPort, c->IsTimeSynced() ? "synced" : "not synced",
-                       when(c->GetCurrentTime()), offsetIf(c->IsTimeSynced(), c->GetCurrentTime() - DateTicks::localNow()));
-  }
-  if (auto* c = dynamic_cast<TestScript*>(&client)) {
-    return fmt::format("{}, server {}:{}\n  network time {}", head, engine::printable(c->serverIP), c->serverPort, when(c->dt()));
-  }
-  return head;
+  return std::string(client.typeName()) + (client.object().activeInHierarchy() ? " on" : " off") +
+         visitClient(client, [](auto& c) { return detailsOf(c); });
 }
 
 // The longest name a resolver looks up (a dotted name without its final dot).
 constexpr std::size_t kLongestHostName = 253;
 
 // The clients that look no names up: a name (or nothing) set for them could never be asked.
-bool takesAddressesOnly(const engine::Component& client) {
-  return dynamic_cast<const FrameSyncTimeClient*>(&client) != nullptr || dynamic_cast<const FrameTimeSync*>(&client) != nullptr ||
-         dynamic_cast<const FrameTimeSync3*>(&client) != nullptr || dynamic_cast<const NTPClient*>(&client) != nullptr;
-}
+template <class Client>
+constexpr bool kTakesAddressesOnly = std::is_same_v<Client, FrameSyncTimeClient> || std::is_same_v<Client, FrameTimeSync> ||
+                                     std::is_same_v<Client, FrameTimeSync3> || std::is_same_v<Client, NTPClient>;
 
-// Sets a client's server; a port of 0 keeps the current one.
-bool setServer(engine::Component& client, const std::string& ip, int port) {
-  // The worker clients take a new server through their setters, which hand it to the worker.
-  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    c->SetServer(ip, port);
-  } else if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
-    c2->SetServer(ip, port);
-  } else if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
-    c1->SetServer(ip, port);
-  } else if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
-    c3->SetServer(ip, port);
-  } else if (auto* n = dynamic_cast<NTPClient*>(&client)) {
-    n->SetServer(ip, port);
-  } else if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
-    t->ntpServer = ip;
-    if (port > 0) t->ntpPort = port;
-  } else if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) {
-    m->ntpServer = ip;
-    if (port > 0) m->ntpPort = port;
-  } else if (auto* s = dynamic_cast<TestScript*>(&client)) {
-    s->serverIP = ip;
-    if (port > 0) s->serverPort = port;
-  } else {
-    return false;
-  }
-  return true;
+// Sets a client's server; a port of 0 keeps the current one. The worker clients take it through
+// their setters, which hand it to the worker; the others read their fields on the main thread.
+template <class Client>
+void setServer(Client& c, const std::string& ip, int port) {
+  c.SetServer(ip, port);
+}
+void setServer(NtpTimeClient& c, const std::string& ip, int port) {
+  c.ntpServer = ip;
+  if (port > 0) c.ntpPort = port;
+}
+void setServer(NtpTimeManager& c, const std::string& ip, int port) {
+  c.ntpServer = ip;
+  if (port > 0) c.ntpPort = port;
+}
+void setServer(TestScript& c, const std::string& ip, int port) {
+  c.serverIP = ip;
+  if (port > 0) c.serverPort = port;
 }
 
 // Starts or runs a sync and says which: the worker clients and the manager answer later, the
 // others have their answer (or their failure) when this returns.
-std::string syncNow(engine::Component& client) {
-  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    c->ForceFullSync();
-    return "full sync requested; the worker runs it now";
-  }
-  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
-    c2->ForceResync();
-    return "resync requested; the worker runs it now";
-  }
-  if (auto* c1 = dynamic_cast<FrameTimeSync*>(&client)) {
-    c1->RequestSync();
-    return "sync requested; the worker runs it now";
-  }
-  if (auto* c3 = dynamic_cast<FrameTimeSync3*>(&client)) {
-    const bool under = c3->syncing();
-    c3->RequestSync();
-    return under ? "a sync is under way; its reply is awaited over the next frames" : "sync sent; the reply is awaited over the next frames";
-  }
-  if (auto* n = dynamic_cast<NTPClient*>(&client)) {
-    n->SyncTimeWithServer();
-    return "queried";
-  }
-  if (auto* t = dynamic_cast<NtpTimeClient*>(&client)) {
-    t->Query();
-    return "queried";
-  }
-  if (auto* m = dynamic_cast<NtpTimeManager*>(&client)) {
-    m->ForceSync();
-    return "query started off the main thread";
-  }
-  if (auto* s = dynamic_cast<TestScript*>(&client)) {
-    s->Query();
-    return "queried";
-  }
-  return {};
+std::string syncNow(FrameSyncTimeClient& c) {
+  c.ForceFullSync();
+  return "full sync requested; the worker runs it now";
+}
+std::string syncNow(FrameTimeSync2& c) {
+  c.ForceResync();
+  return "resync requested; the worker runs it now";
+}
+std::string syncNow(FrameTimeSync& c) {
+  c.RequestSync();
+  return "sync requested; the worker runs it now";
+}
+std::string syncNow(FrameTimeSync3& c) {
+  const bool under = c.syncing();
+  c.RequestSync();
+  return under ? "a sync is under way; its reply is awaited over the next frames" : "sync sent; the reply is awaited over the next frames";
+}
+std::string syncNow(NTPClient& c) {
+  c.SyncTimeWithServer();
+  return "queried";
+}
+std::string syncNow(NtpTimeClient& c) {
+  c.Query();
+  return "queried";
+}
+std::string syncNow(NtpTimeManager& c) {
+  c.ForceSync();
+  return "query started off the main thread";
+}
+std::string syncNow(TestScript& c) {
+  c.Query();
+  return "queried";
 }
 
 // Switches discovery and says what it now does; empty for a client without discovery.
-std::string setDiscovery(engine::Component& client, bool on, const std::string& address) {
-  if (auto* c = dynamic_cast<FrameSyncTimeClient*>(&client)) {
-    c->SetDiscovery(on, address);
-    // Written on this thread only, so read here without the lock.
-    return on ? "discovery on, at the start of every cycle, to " + engine::printable(c->discoveryAddress) : "discovery off";
-  }
-  if (auto* c2 = dynamic_cast<FrameTimeSync2*>(&client)) {
-    c2->autoDiscoverServer = on;
-    if (!address.empty()) c2->broadcastAddress = address;
-    return on ? fmt::format("discovery on, after more than {} failed syncs in a row, to {}", c2->maxRetries, engine::printable(c2->broadcastAddress)) : "discovery off";
-  }
+template <class Client>
+std::string setDiscovery(Client&, bool, const std::string&) {
   return {};
+}
+std::string setDiscovery(FrameSyncTimeClient& c, bool on, const std::string& address) {
+  c.SetDiscovery(on, address);
+  // Written on this thread only, so read here without the lock.
+  return on ? "discovery on, at the start of every cycle, to " + engine::printable(c.discoveryAddress) : "discovery off";
+}
+std::string setDiscovery(FrameTimeSync2& c, bool on, const std::string& address) {
+  c.autoDiscoverServer = on;
+  if (!address.empty()) c.broadcastAddress = address;
+  return on ? fmt::format("discovery on, after more than {} failed syncs in a row, to {}", c.maxRetries, engine::printable(c.broadcastAddress)) : "discovery off";
 }
 
 void showAll(std::ostream& out) {
@@ -204,7 +209,8 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
       }
       port = *parsed;
     }
-    if (takesAddressesOnly(*client) && !UdpPeer::fromLiteral(words[3], 1)) {
+    const bool addressesOnly = visitClient(*client, []<class Client>(Client&) { return kTakesAddressesOnly<Client>; });
+    if (addressesOnly && !UdpPeer::fromLiteral(words[3], 1)) {
       err << "time: " << words[2] << " takes an IP address, not \"" << engine::printable(words[3]) << "\"\n";
       return false;
     }
@@ -212,13 +218,13 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
       err << "time: a host name is at most " << kLongestHostName << " bytes, not \"" << engine::printable(words[3]) << "\"\n";
       return false;
     }
-    setServer(*client, words[3], port);
+    visitClient(*client, [&](auto& c) { setServer(c, words[3], port); });
   } else if (verb == "sync" && words.size() == 3) {
     if (!client->object().activeInHierarchy()) {
       err << "time: " << words[2] << " is off (time on " << words[2] << ")\n";
       return false;
     }
-    const std::string done = syncNow(*client);
+    const std::string done = visitClient(*client, [](auto& c) { return syncNow(c); });
     if (done.empty()) {
       err << "time: " << words[2] << " cannot sync\n";
       return false;
@@ -229,7 +235,8 @@ bool handle(const std::vector<std::string>& words, std::ostream& out, std::ostre
       err << "time: the broadcast address must be an IP address, not \"" << engine::printable(words[4]) << "\"\n";
       return false;
     }
-    const std::string done = setDiscovery(*client, words[3] == "on", words.size() == 5 ? words[4] : "");
+    const std::string address = words.size() == 5 ? words[4] : "";
+    const std::string done = visitClient(*client, [&](auto& c) { return setDiscovery(c, words[3] == "on", address); });
     if (done.empty()) {
       err << "time: " << words[2] << " has no discovery\n";
       return false;

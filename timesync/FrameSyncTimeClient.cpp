@@ -36,7 +36,7 @@ Ticks readValidTicks(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 
 }  // namespace
 
-FrameSyncTimeClient::~FrameSyncTimeClient() { StopWorker(); }
+FrameSyncTimeClient::~FrameSyncTimeClient() { worker_.stop(); }
 
 void FrameSyncTimeClient::describe(engine::OperationTable<FrameSyncTimeClient>& ops) {
   ops.add("RequestSync", &FrameSyncTimeClient::RequestSync)
@@ -59,26 +59,18 @@ void FrameSyncTimeClient::onStart() {
     std::lock_guard lock(syncLock);
     lastFrameLocalTime = MonotonicClock::seconds();
   }
-  hasStarted_ = true;
-  StartWorker();
+  worker_.start([this] { Worker(); });
+  RequestSync();
 }
 
 // Turned on again: the worker stopped when the client was switched off runs again. The estimate
 // counts on across the pause, as the real time it is stamped with did.
 void FrameSyncTimeClient::onEnabled() {
-  if (hasStarted_) StartWorker();
+  if (worker_.resume()) RequestSync();
 }
 
 // A client that is off sends nothing.
-void FrameSyncTimeClient::onDisabled() { StopWorker(); }
-
-void FrameSyncTimeClient::StartWorker() {
-  if (syncThread.joinable()) return;
-  threadRunning = true;
-  canceller_.reset();
-  syncThread = std::thread(&FrameSyncTimeClient::Worker, this);
-  RequestSync();
-}
+void FrameSyncTimeClient::onDisabled() { worker_.stop(); }
 
 void FrameSyncTimeClient::onFrame() {
   {
@@ -116,17 +108,9 @@ void FrameSyncTimeClient::onFrame() {
   }
 }
 
-void FrameSyncTimeClient::onQuit() { StopWorker(); }
+void FrameSyncTimeClient::onQuit() { worker_.stop(); }
 
-void FrameSyncTimeClient::onDestroyed() { StopWorker(); }
-
-void FrameSyncTimeClient::StopWorker() {
-  threadRunning = false;
-  SetSyncRequest();
-  // An exchange in flight is cut short, so quitting never waits out a receive time-out.
-  canceller_.cancel();
-  if (syncThread.joinable()) syncThread.join();
-}
+void FrameSyncTimeClient::onDestroyed() { worker_.stop(); }
 
 Ticks FrameSyncTimeClient::GetServerTime() {
   std::lock_guard lock(syncLock);
@@ -188,9 +172,9 @@ void FrameSyncTimeClient::SetSyncRequest() { syncRequest.set(); }
 void FrameSyncTimeClient::Worker() {
   // Below normal priority: the exchanges may wait, the frame loop may not.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
-  while (threadRunning) {
+  while (worker_.running()) {
     syncRequest.waitFor(std::chrono::milliseconds(kWorkerWaitMs));
-    if (!threadRunning) break;
+    if (!worker_.running()) break;
     {
       std::lock_guard lock(syncLock);
       isSyncing = true;
@@ -230,7 +214,7 @@ void FrameSyncTimeClient::Discover(const Settings& settings) {
   const std::array<std::uint8_t, 4> request{0x01, 0x03, 0x00, 0x00};
   if (!exchange.send(*target, request)) return;
   // A reply may come from any host, but only from the time server's port.
-  if (exchange.receive(*target, kDiscoveryTimeoutMs, &canceller_, true) != UdpExchange::Outcome::Reply) return;
+  if (exchange.receive(*target, kDiscoveryTimeoutMs, worker_.canceller(), true) != UdpExchange::Outcome::Reply) return;
   const auto& reply = exchange.reply();
   if (reply.size() < 4 || reply[0] != 0x01 || reply[1] != 0x04) return;
   const std::string found = exchange.sender().text();
@@ -254,7 +238,7 @@ void FrameSyncTimeClient::FullSync(const UdpPeer& server) {
       Leave(Outcome::Failed);
       return;
     }
-    const auto received = exchange.receive(server, kFullSyncTimeoutMs, &canceller_);
+    const auto received = exchange.receive(server, kFullSyncTimeoutMs, worker_.canceller());
     if (received == UdpExchange::Outcome::Cancelled) return;
     if (received != UdpExchange::Outcome::Reply) {
       engine::Log::error("Network error: " + exchange.error());
@@ -300,7 +284,7 @@ void FrameSyncTimeClient::QuickAdjust(const UdpPeer& server) {
     const std::array<std::uint8_t, 2> request{0x01, 0x02};
     const Ticks t0 = DateTicks::utcNow();
     if (!exchange.open() || !exchange.send(server, request)) return;
-    if (exchange.receive(server, kQuickAdjustTimeoutMs, &canceller_) != UdpExchange::Outcome::Reply) return;
+    if (exchange.receive(server, kQuickAdjustTimeoutMs, worker_.canceller()) != UdpExchange::Outcome::Reply) return;
     const Ticks t1 = exchange.receivedAt();
     const std::int64_t roundTrip = DateTicks::wholeMilliseconds(t1 - t0);
     RecordRoundTrip(roundTrip);

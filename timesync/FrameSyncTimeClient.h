@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Event.h"
@@ -17,6 +16,7 @@
 #include "engine/Scene.h"
 #include "timesync/CircularBuffer.h"
 #include "timesync/DateTicks.h"
+#include "timesync/SyncWorker.h"
 #include "timesync/UdpExchange.h"
 #include "timesync/WakeSignal.h"
 
@@ -98,7 +98,6 @@ class FrameSyncTimeClient : public engine::Component {
   };
   Settings settings();
 
-  void StartWorker();
   void Worker();
   void RunCycle();
   void Discover(const Settings& settings);
@@ -107,7 +106,6 @@ class FrameSyncTimeClient : public engine::Component {
   void RecordRoundTrip(std::int64_t milliseconds);
   void Leave(Outcome outcome);
   void SetSyncRequest();
-  void StopWorker();
 
   // Guarded by syncLock.
   DateTicks::Ticks timeOffset = 0;
@@ -125,11 +123,8 @@ class FrameSyncTimeClient : public engine::Component {
   std::unique_ptr<CircularBuffer<std::int64_t>> roundTripTimes;
   std::atomic<bool> fullSyncPending{false};
 
-  std::thread syncThread;
-  std::atomic<bool> threadRunning{false};
-  bool hasStarted_ = false;
   WakeSignal syncRequest{WakeSignal::Reset::Manual};
-  UdpCanceller canceller_;
+  SyncWorker worker_{syncRequest};
 
   std::mutex outcomesMutex_;
   std::vector<Outcome> outcomes_;

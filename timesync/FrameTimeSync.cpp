@@ -11,7 +11,7 @@
 FrameTimeSync* FrameTimeSync::instance = nullptr;
 
 FrameTimeSync::~FrameTimeSync() {
-  StopWorker();
+  worker_.stop();
   if (instance == this) instance = nullptr;
 }
 
@@ -33,25 +33,17 @@ void FrameTimeSync::onStart() {
     serverTime = DateTicks::localNow();
   }
   lastSyncRealTime = MonotonicClock::seconds();
-  hasStarted_ = true;
-  StartWorker();
+  worker_.start([this] { Worker(); });
+  RequestSync();
 }
 
 // Turned on again: the worker stopped when the client was switched off runs again.
 void FrameTimeSync::onEnabled() {
-  if (hasStarted_) StartWorker();
+  if (worker_.resume()) RequestSync();
 }
 
 // A client that is off sends nothing.
-void FrameTimeSync::onDisabled() { StopWorker(); }
-
-void FrameTimeSync::StartWorker() {
-  if (syncThread.joinable()) return;
-  threadRunning = true;
-  canceller_.reset();
-  syncThread = std::thread(&FrameTimeSync::Worker, this);
-  RequestSync();
-}
+void FrameTimeSync::onDisabled() { worker_.stop(); }
 
 void FrameTimeSync::onFrame() {
   double last = 0.0;
@@ -62,22 +54,15 @@ void FrameTimeSync::onFrame() {
   if (MonotonicClock::seconds() - last >= syncInterval) RequestSync();
 }
 
-void FrameTimeSync::onQuit() { StopWorker(); }
+void FrameTimeSync::onQuit() { worker_.stop(); }
 
 void FrameTimeSync::onDestroyed() {
-  StopWorker();
+  worker_.stop();
   if (instance == this) instance = nullptr;
 }
 
-void FrameTimeSync::StopWorker() {
-  threadRunning = false;
-  syncEvent.set();
-  canceller_.cancel();
-  if (syncThread.joinable()) syncThread.join();
-}
-
 void FrameTimeSync::RequestSync() {
-  if (!threadRunning) return;
+  if (!worker_.running()) return;
   {
     std::lock_guard lock(lock_);
     lastSyncRealTime = MonotonicClock::seconds();
@@ -114,9 +99,9 @@ std::string FrameTimeSync::GetSyncStatus() {
 }
 
 void FrameTimeSync::Worker() {
-  while (threadRunning) {
+  while (worker_.running()) {
     syncEvent.waitFor(std::chrono::milliseconds(kWorkerWaitMs));
-    if (!threadRunning) break;
+    if (!worker_.running()) break;
     try {
       Exchange();
     } catch (const std::exception& e) {
@@ -142,7 +127,7 @@ void FrameTimeSync::Exchange() {
   UdpExchange exchange;
   constexpr std::string_view request = "TIME_SYNC_REQUEST";
   if (!exchange.send(*server, {reinterpret_cast<const std::uint8_t*>(request.data()), request.size()})) return fail();
-  const auto outcome = exchange.receive(*server, kReceiveTimeoutMs, &canceller_);
+  const auto outcome = exchange.receive(*server, kReceiveTimeoutMs, worker_.canceller());
   if (outcome == UdpExchange::Outcome::Cancelled) return;
   if (outcome != UdpExchange::Outcome::Reply || exchange.reply().size() < 8) return fail();
   const double t1 = MonotonicClock::seconds();

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "engine/Operations.h"
 #include "engine/Scene.h"
 #include "timesync/DateTicks.h"
+#include "timesync/SyncWorker.h"
 #include "timesync/UdpExchange.h"
 #include "timesync/WakeSignal.h"
 
@@ -56,10 +56,8 @@ class FrameTimeSync : public engine::Component {
   void onDestroyed() override;
 
  private:
-  void StartWorker();
   void Worker();
   void Exchange();
-  void StopWorker();
 
   std::mutex lock_;
   DateTicks::Ticks serverTime = 0;
@@ -68,10 +66,7 @@ class FrameTimeSync : public engine::Component {
   std::atomic<std::int64_t> networkDelay{1};
   double lastSyncRealTime = 0.0;
 
-  std::thread syncThread;
-  std::atomic<bool> threadRunning{false};
-  bool hasStarted_ = false;
   WakeSignal syncEvent{WakeSignal::Reset::Auto};
-  UdpCanceller canceller_;
+  SyncWorker worker_{syncEvent};
   std::atomic<int> exchangesDone_{0};
 };

@@ -37,7 +37,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 FrameTimeSync2* FrameTimeSync2::instance = nullptr;
 
 FrameTimeSync2::~FrameTimeSync2() {
-  StopWorker();
+  worker_.stop();
   if (instance == this) instance = nullptr;
 }
 
@@ -73,31 +73,23 @@ void FrameTimeSync2::onStart() {
     lastReplyRealTime = now;
   }
   lastSyncRealTime = now;
-  hasStarted_ = true;
-  StartWorker();
+  worker_.start([this] { Worker(); });
+  RequestSync();
   startRoutine(NetworkMonitor());
 }
 
 // Turned on again: the worker and the network monitor stopped when the client was switched off
 // run again.
 void FrameTimeSync2::onEnabled() {
-  if (!hasStarted_) return;
-  StartWorker();
+  if (!worker_.resume()) return;
+  RequestSync();
   startRoutine(NetworkMonitor());
 }
 
 // A client that is off sends nothing; a discovery under way ended with the object's routines.
 void FrameTimeSync2::onDisabled() {
-  StopWorker();
+  worker_.stop();
   discovering_ = false;
-}
-
-void FrameTimeSync2::StartWorker() {
-  if (syncThread.joinable()) return;
-  threadRunning = true;
-  canceller_.reset();
-  syncThread = std::thread(&FrameTimeSync2::Worker, this);
-  RequestSync();
 }
 
 void FrameTimeSync2::onFrame() {
@@ -122,22 +114,15 @@ void FrameTimeSync2::onFrame() {
   if (showDebugInfo) RefreshDebugText();
 }
 
-void FrameTimeSync2::onQuit() { StopWorker(); }
+void FrameTimeSync2::onQuit() { worker_.stop(); }
 
 void FrameTimeSync2::onDestroyed() {
-  StopWorker();
+  worker_.stop();
   if (instance == this) instance = nullptr;
 }
 
-void FrameTimeSync2::StopWorker() {
-  threadRunning = false;
-  SetSyncEvent();
-  canceller_.cancel();
-  if (syncThread.joinable()) syncThread.join();
-}
-
 void FrameTimeSync2::RequestSync() {
-  if (!threadRunning) return;
+  if (!worker_.running()) return;
   lastSyncRealTime = MonotonicClock::seconds();
   syncProgress = 0.0f;
   SetSyncEvent();
@@ -154,15 +139,14 @@ void FrameTimeSync2::ForceResync() {
 
 void FrameTimeSync2::SetServerIP(const std::string& ip) { SetServer(ip, 0); }
 
+// A new server starts over: not synced, no failures counted against it.
 void FrameTimeSync2::SetServer(const std::string& ip, std::int32_t port) {
   {
     std::lock_guard lock(lock_);
     serverIP = ip;
     if (port > 0) serverPort = port;
-    isSynced = false;
-    consecutiveFailures = 0;
   }
-  RequestSync();
+  ForceResync();
 }
 
 std::string FrameTimeSync2::GetServerIP() {
@@ -192,14 +176,14 @@ void FrameTimeSync2::SetSyncEvent() {
 }
 
 void FrameTimeSync2::Worker() {
-  while (threadRunning) {
+  while (worker_.running()) {
     // Auto-reset: any number of requests during a sync cause one more sync.
     syncEvent.waitFor(std::chrono::milliseconds(kWorkerWaitMs));
-    if (!threadRunning) break;
+    if (!worker_.running()) break;
     try {
       Sync();
     } catch (const std::exception& e) {
-      if (canceller_.cancelled()) break;
+      if (worker_.canceller()->cancelled()) break;
       engine::Log::error(std::string("Sync error: ") + e.what());
       ++failedSyncs_;
     }
@@ -239,12 +223,12 @@ void FrameTimeSync2::Sync() {
       engine::Log::info(fmt::format("重试同步 ({}/{})", k, maxRetries));
       const auto pauseMs = static_cast<int>(retryDelay * 1000.0f * static_cast<float>(k));
       // The pause waits on the quit signal, so quitting never sits out a retry.
-      if (exchange.receive(UdpPeer{}, pauseMs, &canceller_) == UdpExchange::Outcome::Cancelled) return;
+      if (exchange.receive(UdpPeer{}, pauseMs, worker_.canceller()) == UdpExchange::Outcome::Cancelled) return;
     }
     try {
       const double t0 = MonotonicClock::seconds();
       if (!exchange.send(*server, bytesOf(kRequest))) throw NetworkError(exchange.error());
-      const auto outcome = exchange.receive(*server, timeoutMs, &canceller_);
+      const auto outcome = exchange.receive(*server, timeoutMs, worker_.canceller());
       if (outcome == UdpExchange::Outcome::Cancelled) return;
       if (outcome != UdpExchange::Outcome::Reply) throw NetworkError(exchange.error());
       const double t1 = MonotonicClock::seconds();
@@ -375,7 +359,7 @@ void FrameTimeSync2::DetectNetwork() {
 }
 
 engine::Routine FrameTimeSync2::NetworkMonitor() {
-  while (threadRunning) {
+  while (worker_.running()) {
     const bool before = isOnWiFi;
     DetectNetwork();
     if (before != isOnWiFi) {

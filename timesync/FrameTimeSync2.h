@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/Operations.h"
 #include "engine/Scene.h"
 #include "engine/panels/Text.h"
 #include "timesync/DateTicks.h"
+#include "timesync/SyncWorker.h"
 #include "timesync/UdpExchange.h"
 #include "timesync/WakeSignal.h"
 
@@ -81,14 +81,12 @@ class FrameTimeSync2 : public engine::Component {
   void onDestroyed() override;
 
  private:
-  void StartWorker();
   void Worker();
   void Sync();
   void HandleFailedSync();
   void RefreshDebugText();
   void UpdateInterval();
   void SetSyncEvent();
-  void StopWorker();
   engine::Routine Discover();
   engine::Routine NetworkMonitor();
 
@@ -105,11 +103,8 @@ class FrameTimeSync2 : public engine::Component {
   float syncProgress = 0.0f;      // main thread
   std::atomic<bool> isOnWiFi{false};
 
-  std::thread syncThread;
-  std::atomic<bool> threadRunning{false};
-  bool hasStarted_ = false;
   WakeSignal syncEvent{WakeSignal::Reset::Auto};
-  UdpCanceller canceller_;
+  SyncWorker worker_{syncEvent};
   std::atomic<int> failedSyncs_{0};
   std::atomic<int> syncsDone_{0};
   bool discovering_ = false;
