@@ -15,49 +15,24 @@
 using ZEDStreaming::VideoFrame;
 using ZEDStreaming::VideoTexture;
 
-SnapshotWriter::~SnapshotWriter() {
-  // Normally finished by the quit or destroy hook; a component dropped without either still
-  // must not leave its worker running.
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-}
-
 bool SnapshotWriter::write(VideoTexture frame, std::string path, Report report) {
-  {
-    std::lock_guard lock(mutex_);
-    if (waiting_.size() >= kMaxWaiting) return false;
-    waiting_.push_back(Job{std::move(frame), std::move(path), std::move(report), {}});
-    stopping_ = false;
-  }
-  if (!worker_.joinable()) {
-    self_ = this;
-    worker_ = std::thread([this] { work(); });
-  }
-  wake_.notify_one();
-  return true;
-}
-
-void SnapshotWriter::work() {
-  const engine::Ref<SnapshotWriter> self = self_;
-  std::unique_lock lock(mutex_);
-  while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-    if (waiting_.empty()) return;  // stopping, and every picture written
-    Job job = std::move(waiting_.front());
-    waiting_.pop_front();
-    lock.unlock();
-    job.error = writeFile(*job.frame, job.path);
-    job.frame.reset();
-    lock.lock();
-    done_.push_back(std::move(job));
-    engine::postToMainThread([self] {
-      if (SnapshotWriter* writer = self.get()) writer->reportDone();
+  if (waiting_ >= kMaxWaiting) return false;
+  if (!worker_) {
+    worker_.emplace([this, self = engine::Ref<SnapshotWriter>(this)](const Job& job) {
+      --waiting_;
+      Written written{job.report, writeFile(*job.frame, job.path)};
+      {
+        std::lock_guard lock(mutex_);
+        done_.push_back(std::move(written));
+      }
+      engine::postToMainThread([self] {
+        if (SnapshotWriter* writer = self.get()) writer->reportDone();
+      });
     });
   }
+  ++waiting_;
+  worker_->add(Job{std::move(frame), std::move(path), std::move(report)});
+  return true;
 }
 
 std::string SnapshotWriter::writeFile(const VideoFrame& frame, const std::string& path) {
@@ -87,21 +62,16 @@ std::string SnapshotWriter::writeFile(const VideoFrame& frame, const std::string
 }
 
 void SnapshotWriter::reportDone() {
-  std::vector<Job> finished;
+  std::vector<Written> finished;
   {
     std::lock_guard lock(mutex_);
     finished.swap(done_);
   }
-  for (Job& job : finished)
-    if (job.report) job.report(job.error);
+  for (const Written& written : finished)
+    if (written.report) written.report(written.error);
 }
 
 void SnapshotWriter::finish() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  worker_.reset();  // writes what waits, then ends the thread
   reportDone();
 }

@@ -5,15 +5,15 @@
 // under a temporary name and renamed, so the path only ever holds a whole file; its report runs on
 // the main thread after that. At quit, and when the scene goes, the writes under way are finished
 // and reported first.
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/OrderedWorker.h"
 #include "engine/Scene.h"
 #include "stream/webrtc/VideoFrame.h"
 
@@ -28,7 +28,9 @@ class SnapshotWriter : public engine::Component {
   SnapshotWriter() = default;
   SnapshotWriter(const SnapshotWriter&) = delete;
   SnapshotWriter& operator=(const SnapshotWriter&) = delete;
-  ~SnapshotWriter() override;
+  // Normally finished by the quit or destroy hook; one dropped without either still writes what
+  // waits (unreported) and ends its worker.
+  ~SnapshotWriter() override = default;
 
   // Main thread. False, with nothing queued, while kMaxWaiting pictures wait.
   bool write(ZEDStreaming::VideoTexture frame, std::string path, Report report);
@@ -42,18 +44,19 @@ class SnapshotWriter : public engine::Component {
     ZEDStreaming::VideoTexture frame;
     std::string path;
     Report report;
+  };
+  struct Written {
+    Report report;
     std::string error;
   };
-  void work();
   static std::string writeFile(const ZEDStreaming::VideoFrame& frame, const std::string& path);
   void reportDone();
   void finish();
 
+  std::atomic<std::size_t> waiting_{0};  // handed to the worker, not yet begun
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Job> waiting_;
-  std::vector<Job> done_;
-  bool stopping_ = false;
-  engine::Ref<SnapshotWriter> self_;  // set on the main thread before the worker starts
-  std::thread worker_;
+  std::vector<Written> done_;
+  // Last: made at the first snapshot (no thread before one is asked for), and ended before what
+  // its jobs report into goes.
+  std::optional<engine::OrderedWorker<Job>> worker_;
 };

@@ -40,6 +40,21 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// Hands each line of an SDP that holds something to `visit`, without its line end or trailing
+// spaces, until `visit` returns false.
+template <class Visit>
+void forEachSdpLine(std::string_view sdp, Visit visit) {
+  std::size_t start = 0;
+  while (start < sdp.size()) {
+    auto end = sdp.find('\n', start);
+    if (end == std::string_view::npos) end = sdp.size();
+    std::string_view line = sdp.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (!line.empty() && !visit(line)) return;
+  }
+}
+
 }  // namespace
 
 const char* toString(ReceiverState state) {
@@ -434,43 +449,28 @@ std::vector<RTCIceCandidate> ZEDStreamReceiver::InlineCandidates(const std::stri
   std::vector<RTCIceCandidate> found;
   int mLine = -1;
   std::string mid = "0";
-  std::size_t start = 0;
-  while (start <= sdp.size()) {
-    auto end = sdp.find('\n', start);
-    if (end == std::string::npos) end = sdp.size();
-    std::string line = sdp.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty()) continue;
+  forEachSdpLine(sdp, [&](std::string_view line) {
     if (line.starts_with("m=")) {
       ++mLine;
     } else if (line.starts_with("a=mid:")) {
-      mid = trimmed(line.substr(6));
+      mid = trimmed(std::string(line.substr(6)));
     } else if (line.starts_with("a=candidate:")) {
-      found.push_back(RTCIceCandidate{line.substr(2), mid, mLine < 0 ? 0 : mLine});
+      found.push_back(RTCIceCandidate{std::string(line.substr(2)), mid, mLine < 0 ? 0 : mLine});
     }
-  }
+    return true;
+  });
   return found;
 }
 
 std::string ZEDStreamReceiver::OfferRefusal(const std::string& sdp) {
-  const std::string_view text(sdp);
-  bool sawVersion = false, sawVideo = false;
+  bool sawVersion = false, sawVideo = false, answerable = false;
   bool inVideo = false;
   std::vector<std::string_view> formats;  // the payload types of the current video section
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    if (line.empty()) continue;
+  forEachSdpLine(sdp, [&](std::string_view line) {
     if (!sawVersion) {
       // A session description opens with its version line; anything else is not one.
-      if (line != "v=0") return "it is not a session description";
-      sawVersion = true;
-      continue;
+      sawVersion = line == "v=0";
+      return sawVersion;
     }
     if (line.starts_with("m=")) {
       // m=<media> <port> <proto> <format> ...; port 0 is a section the sender itself turned off.
@@ -485,19 +485,21 @@ std::string ZEDStreamReceiver::OfferRefusal(const std::string& sdp) {
                 words[2].find("RTP/") != std::string_view::npos;
       sawVideo |= !words.empty() && words[0] == "video";
       formats.assign(words.size() >= 4 ? words.begin() + 3 : words.end(), words.end());
-      continue;
+      return true;
     }
-    if (!inVideo || !line.starts_with("a=rtpmap:")) continue;
+    if (!inVideo || !line.starts_with("a=rtpmap:")) return true;
     // a=rtpmap:<payload type> <encoding>/<clock rate>
     const std::string_view map = line.substr(9);
     const auto space = map.find(' ');
-    if (space == std::string_view::npos) continue;
+    if (space == std::string_view::npos) return true;
     const std::string_view payload = map.substr(0, space);
     const std::string_view encoding = map.substr(space + 1, map.find('/', space + 1) - space - 1);
     const bool h264 = encoding.size() == 4 && std::toupper(static_cast<unsigned char>(encoding[0])) == 'H' &&
                       encoding.substr(1) == "264";
-    if (h264 && std::find(formats.begin(), formats.end(), payload) != formats.end()) return {};
-  }
+    answerable = h264 && std::find(formats.begin(), formats.end(), payload) != formats.end();
+    return !answerable;
+  });
+  if (answerable) return {};
   if (!sawVersion) return "it is not a session description";
   if (!sawVideo) return "it has no video section";
   return "it offers no H.264 video";

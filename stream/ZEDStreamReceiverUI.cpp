@@ -25,6 +25,13 @@ const Color kRed{1, 0, 0, 1};
 const Color kGreen{0, 1, 0, 1};
 const Color kYellow{1, 0.92156863f, 0.015686275f, 1};
 
+// Why Connect did nothing, in the status line until the next state change.
+void showRefusal(const engine::Ref<engine::Text>& status, const char* why) {
+  if (!status) return;
+  status->setText(why);
+  status->setColor(kRed);
+}
+
 bool isSpace(unsigned char c) { return std::isspace(c) != 0; }
 
 std::string trim(const std::string& text) {
@@ -140,18 +147,12 @@ void ZEDStreamReceiverUI::OnConnectClicked() {
   if (const std::size_t at = engine::invalidUtf8At(id); at != std::string::npos) {
     Log::error(fmt::format("[ZEDStreamReceiverUI] The connection id \"{}\" is not UTF-8 text (byte {}); not connecting",
                            engine::printable(id), at + 1));
-    if (statusText) {
-      statusText->setText("连接 ID 不是有效的文本（UTF-8）");
-      statusText->setColor(kRed);
-    }
+    showRefusal(statusText, "连接 ID 不是有效的文本（UTF-8）");
     return;
   }
   const std::string host = ExtractHost(addressText);
   if (trim(host).empty()) {
-    if (statusText) {
-      statusText->setText("请输入 PC 信令服务器 IP（如 127.0.0.1）");
-      statusText->setColor(kRed);
-    }
+    showRefusal(statusText, "请输入 PC 信令服务器 IP（如 127.0.0.1）");
     return;
   }
   int port = defaultPort;

@@ -6,8 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "stream/StreamImage.h"
 #include "tests/app/AppSceneFixture.h"
+#include "tests/stream/PngHeader.h"
 
 using namespace testing_support;
 
@@ -34,20 +33,10 @@ class StreamSnapshotEndToEnd : public AppSceneFixture {
     ASSERT_NE(video, nullptr);
     video->getComponent<ZEDStreaming::StreamImage>()->setTexture(frame);
   }
-  static std::string read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   // A whole PNG of this size: the signature, the size in its header, and the closing chunk.
   static void expectWholePng(const std::string& bytes, int width, int height) {
     ASSERT_GE(bytes.size(), 45u);
-    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    auto be32 = [&](std::size_t at) {
-      return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-             (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    EXPECT_EQ(be32(16), width);
-    EXPECT_EQ(be32(20), height);
+    ASSERT_NO_FATAL_FAILURE(stream_testing::expectPngOfSize(bytes, width, height));
     EXPECT_EQ(bytes.substr(bytes.size() - 8, 4), "IEND");
   }
 };
@@ -70,9 +59,8 @@ TEST_F(StreamSnapshotEndToEnd, ThePictureIsWrittenOffTheMainThreadAndReportedOnc
   ASSERT_TRUE(accepted) << err.str();
   EXPECT_EQ(atOnce, "") << "the line comes once the file is whole, not from the command itself";
   EXPECT_NE(printed.find("snapshot: 1280x720 frame 41 written to " + png.string() + "\n"), std::string::npos) << printed;
-  expectWholePng(read(png), 1280, 720);
+  expectWholePng(readFile(png), 1280, 720);
   EXPECT_FALSE(std::filesystem::exists(png.string() + ".part.png")) << "the temporary file is gone";
-
 }
 
 TEST_F(StreamSnapshotEndToEnd, AQuitRightAfterTheCommandsStillWritesAndReportsEachInTurn) {
@@ -89,7 +77,7 @@ TEST_F(StreamSnapshotEndToEnd, AQuitRightAfterTheCommandsStillWritesAndReportsEa
   const std::string printed = testing::internal::GetCapturedStdout();
   const std::string errors = testing::internal::GetCapturedStderr();
   EXPECT_NE(printed.find("snapshot: 2560x720 frame 7 written to " + png.string()), std::string::npos) << printed;
-  expectWholePng(read(png), 2560, 720);
+  expectWholePng(readFile(png), 2560, 720);
   EXPECT_NE(errors.find("snapshot: could not write " + unwritable.string()), std::string::npos) << errors;
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

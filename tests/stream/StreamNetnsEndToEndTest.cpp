@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -18,6 +16,7 @@
 #include "stream/SignalingClient.h"
 #include "stream/StreamImage.h"
 #include "stream/ZEDStreamReceiver.h"
+#include "tests/stream/PngHeader.h"
 #include "tests/support/AppProcess.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/NetnsPair.h"
@@ -179,16 +178,7 @@ TEST(StreamNetnsAppEndToEnd, TheOperatorConnectsFromTheConsoleAndSavesASnapshot)
   EXPECT_NE(r.out.find("stream receiver: Idle\nstream signalling: Disconnected"), std::string::npos) << r.out;
 
   // A PNG of the received size (the width and height stand in its header).
-  std::ifstream file(png, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 24u);
-  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  auto be32 = [&](std::size_t at) {
-    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
-  };
-  EXPECT_EQ(be32(16), 320);
-  EXPECT_EQ(be32(20), 240);
+  ASSERT_NO_FATAL_FAILURE(stream_testing::expectPngOfSize(readFile(png), 320, 240));
   relay.stop();
   sender.stop();
   ns.leave();
