@@ -7,17 +7,15 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/PrintableText.h"
+
 namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kQuotedBytes = 64;
-
 // A value of the reply as it stood there, cut short when long (the reply may be large).
 std::string quoted(const json& value) {
-  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (text.size() <= kQuotedBytes) return text;
-  return fmt::format("{}... ({} bytes)", text.substr(0, kQuotedBytes), text.size());
+  return engine::printable(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 // The value as a 32-bit number when it is a whole one in range (7.0 is; 7.9, "7" and 1e10 are not).
