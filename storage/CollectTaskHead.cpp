@@ -2,22 +2,21 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/PrintableText.h"
+
 namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kQuotedBytes = 64;
-
 // A value of the reply as it stood there, cut short when long (the reply may be large).
 std::string quoted(const json& value) {
-  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (text.size() <= kQuotedBytes) return text;
-  return fmt::format("{}... ({} bytes)", text.substr(0, kQuotedBytes), text.size());
+  return engine::printable(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 // The value as a 32-bit number when it is a whole one in range (7.0 is; 7.9, "7" and 1e10 are not).
@@ -64,15 +63,22 @@ TaskName taskOf(const json& object, std::int32_t id) {
   return task;
 }
 
-// Why the entry at `index` is no task, or empty when it is one.
-std::string whyNoTask(const json& entry, std::size_t index) {
-  if (!entry.is_object()) return fmt::format("entry {} of the list is not a task: {}", index, quoted(entry));
+// The task id of the entry at `index`; none, and why in `why`, when the entry is no task.
+std::optional<std::int32_t> taskIdOf(const json& entry, std::size_t index, std::string& why) {
+  if (!entry.is_object()) {
+    why = fmt::format("entry {} of the list is not a task: {}", index, quoted(entry));
+    return std::nullopt;
+  }
   const auto id = entry.find("id");
-  if (id == entry.end()) return fmt::format("entry {} of the list has no id", index);
-  if (!wholeInt32(*id))
-    return fmt::format("entry {} of the list has the id {}, which is not a whole number from {} to {}", index,
-                       quoted(*id), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-  return {};
+  if (id == entry.end()) {
+    why = fmt::format("entry {} of the list has no id", index);
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> whole = wholeInt32(*id);
+  if (!whole)
+    why = fmt::format("entry {} of the list has the id {}, which is not a whole number from {} to {}", index,
+                      quoted(*id), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  return whole;
 }
 
 }  // namespace
@@ -115,10 +121,11 @@ TaskListReading TaskListReading::FromJson(std::string_view text) {
   }
   for (std::size_t index = 0; index < list->size(); ++index) {
     const json& entry = (*list)[index];
-    if (std::string why = whyNoTask(entry, index); !why.empty())
-      reading.leftOut.push_back(std::move(why));
+    std::string why;
+    if (const auto id = taskIdOf(entry, index, why))
+      head.data.list.push_back(taskOf(entry, *id));
     else
-      head.data.list.push_back(taskOf(entry, *wholeInt32(entry.at("id"))));
+      reading.leftOut.push_back(std::move(why));
   }
   return reading;
 }

@@ -8,7 +8,6 @@
 // `id` is a whole number that fits the record; any other entry is left out, and the reading says
 // why, as it says why a reply holds no list at all.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

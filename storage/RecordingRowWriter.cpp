@@ -1,7 +1,5 @@
 #include "storage/RecordingRowWriter.h"
 
-#include <sqlite3.h>
-
 #include <exception>
 #include <utility>
 
@@ -12,7 +10,7 @@ namespace {
 
 // The main thread's connection may hold the database for a moment (a read, a setting saved);
 // the row waits for it rather than being lost.
-constexpr int kBusyTimeoutMs = 30000;
+constexpr int kRowBusyTimeoutMs = 30000;
 
 }  // namespace
 
@@ -23,10 +21,7 @@ RecordingRowWriter::~RecordingRowWriter() = default;
 
 void RecordingRowWriter::Write(const std::vector<std::string>& row) {
   try {
-    if (!connection_) {
-      connection_ = std::make_unique<SqliteHelper>(connectionString_);
-      if (connection_->IsOpen()) sqlite3_busy_timeout(connection_->shConnection.get(), kBusyTimeoutMs);
-    }
+    if (!connection_) connection_ = std::make_unique<SqliteHelper>(connectionString_, kRowBusyTimeoutMs);
     connection_->InsertValues(std::string(Table_RecordData::kTableName), row);
   } catch (const std::exception&) {
     // Logged by the database layer with the statement; the row is dropped. A database that

@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::string_view kDataSource = "Data Source = ";
 constexpr std::string_view kUriFile = "URI=file:";
-constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kConditionCounts =
     "colNames.Length!=colValues.Length || operations.Length!=colNames.Length || operations.Length!=colValues.Length";
 
@@ -69,7 +68,7 @@ std::string SqliteHelper::FilePathOf(const std::string& connectionString) {
   return {};
 }
 
-SqliteHelper::SqliteHelper(const std::string& connectionString) {
+SqliteHelper::SqliteHelper(const std::string& connectionString, int busyTimeoutMs) {
   const std::string file = FilePathOf(connectionString);
   if (file.empty()) {
     engine::Log::info("创建数据库报错：the connection string names no database file: " + connectionString);
@@ -94,9 +93,8 @@ SqliteHelper::SqliteHelper(const std::string& connectionString) {
     return;
   }
   sqlite3_extended_result_codes(raw, 1);
-  // The recordings' rows are written over a connection of their own (RecordingRowWriter): a
-  // statement that meets its commit waits for it rather than failing.
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  // A statement that meets another connection's commit waits for it rather than failing.
+  sqlite3_busy_timeout(raw, busyTimeoutMs);
   shConnection = std::move(connection);
 }
 

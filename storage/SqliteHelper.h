@@ -21,9 +21,13 @@ class SqliteHelper {
   using Cursor = std::shared_ptr<SqliteDataReader>;
   using KeyToList = InsertionOrderedMap<std::string, std::vector<std::string>>;
 
+  // How long a statement waits for another connection's hold on the database (the recordings' rows
+  // are written over a connection of their own, RecordingRowWriter) before it fails.
+  static constexpr int kBusyTimeoutMs = 2000;
+
   // "Data Source = FILE" or "URI=file:FILE". SQLite creates the file when it is missing. A failure
   // is logged ("创建数据库报错：...") and leaves the helper without a connection.
-  explicit SqliteHelper(const std::string& connectionString);
+  explicit SqliteHelper(const std::string& connectionString, int busyTimeoutMs = kBusyTimeoutMs);
   ~SqliteHelper();
   SqliteHelper(const SqliteHelper&) = delete;
   SqliteHelper& operator=(const SqliteHelper&) = delete;

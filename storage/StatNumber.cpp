@@ -14,8 +14,8 @@
 #include "storage/SqlNames.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
-#include "storage/WriteDataToSqlite.h"
 #include "storage/TemplateClone.h"
+#include "storage/WriteDataToSqlite.h"
 
 namespace {
 

@@ -56,8 +56,10 @@ std::string readAll(const fs::path& path) { return engine::ReadableFile::content
 // False when the file has no line at all.
 bool readFirstLine(const fs::path& path, std::size_t limit, std::string& line) {
   engine::ReadableFile file(path);
+  // One byte past `limit` tells the caller that the line goes on; the mark before it is no part of it.
+  const std::size_t kept = limit == std::string::npos ? limit : limit + 1;
   const std::size_t enough =
-      limit >= std::string::npos - kByteOrderMark.size() - 1 ? std::string::npos : limit + kByteOrderMark.size() + 1;
+      kept > std::string::npos - kByteOrderMark.size() ? std::string::npos : kept + kByteOrderMark.size();
   std::string bytes;
   char buffer[4096];
   // The mark holds no line break, so once one has been read the mark, if any, is whole.
@@ -71,7 +73,7 @@ bool readFirstLine(const fs::path& path, std::size_t limit, std::string& line) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   if (text.empty()) return false;
   text = text.substr(0, text.find_first_of("\r\n"));
-  line = text.substr(0, limit == std::string::npos ? limit : limit + 1);
+  line = text.substr(0, kept);
   return true;
 }
 

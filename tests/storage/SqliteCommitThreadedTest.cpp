@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "storage/SqliteHelper.h"
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
 #include "storage/WriteDataToSqlite.h"
@@ -108,7 +109,8 @@ TEST_F(SqliteCommitThreadedTest, ARowWaitsWhileAnotherProgramHoldsTheDatabaseAnd
   const auto before = Clock::now();
   facade->RecordData("SN1-2025-03-07-14-05-09", "20250307", "14");
   EXPECT_LT(Clock::now() - before, std::chrono::seconds(1)) << "the caller waited for the lock";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Held longer than a main-thread statement would wait: the row's own connection waits longer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(SqliteHelper::kBusyTimeoutMs + 500));
   EXPECT_TRUE(facade->RecordRowsPending());
   other.letGo();
   facade->WaitForRecordRows();

@@ -260,7 +260,7 @@ TEST_F(TaskListThreaded, RepliesWithoutTasksSendUploadsToOtherAndFailuresChangeN
        {"entry 0 of the list has the id \"7\"", "entry 1 of the list has the id \"9\""}},
       {"a long id is quoted cut short",
        {200, "{\"data\":{\"list\":[{\"id\":\"" + std::string(500, 'z') + "\"},{\"id\":8}]}}"}, "8", {"8:"}, "", "",
-       {"has the id \"" + std::string(63, 'z') + "... (502 bytes), which"}},
+       {"has the id \"" + std::string(engine::kQuotedBytes - 1, 'z') + "... (502 bytes), which"}},
       {"thousands of entries left out", {200, manyBad}, "1", {"1:"}, "", "", manyBadWarned},
       {"invalid JSON", {200, "{\"data\":{\"list\":[{\"id\":3,"}, "7", before, "", "parse error"},
       {"404", {404, "missing"}, "7", before, "HTTP/1.1 404", "Request error: HTTP/1.1 404"},
