@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +45,7 @@
 #include "app/SceneAssembly.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/OrderedWorker.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "storage/SqliteHelper.h"
@@ -147,54 +147,27 @@ double percentile(std::vector<double> values, double p) {
 // Commits one recording row at each request, on its own thread, and times it.
 class CommitProbe {
  public:
-  explicit CommitProbe(const fs::path& file)
-      : helper_("Data Source = " + file.string()), thread_([this] { run(); }) {
+  explicit CommitProbe(const fs::path& file) : helper_("Data Source = " + file.string()) {
     helper_.Create_Table("Table_RecordData", {"UniqueID", "DateTime", "DurationTime"}, {"TEXT PRIMARY KEY", "TEXT", "TEXT"});
   }
-  ~CommitProbe() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  void request() {
-    {
-      std::lock_guard lock(mutex_);
-      ++requested_;
-    }
-    wake_.notify_one();
-  }
+  void request() { worker_.add(++requested_); }
+  // Once every requested row is committed.
   std::vector<double> timesMs() {
-    std::lock_guard lock(mutex_);
+    worker_.waitUntilDone();
     return times_;
   }
 
  private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    int done = 0;
-    while (true) {
-      wake_.wait(lock, [&] { return stop_ || requested_ > done; });
-      if (requested_ == done) return;
-      ++done;
-      lock.unlock();
-      const auto start = Clock::now();
-      helper_.InsertValues("Table_RecordData", {fmt::format("SN-{}", done), "20250307", "14"});
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      lock.lock();
-      times_.push_back(ms);
-    }
+  void commit(int row) {  // on the worker's thread
+    const auto start = Clock::now();
+    helper_.InsertValues("Table_RecordData", {fmt::format("SN-{}", row), "20250307", "14"});
+    times_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
 
   SqliteHelper helper_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::vector<double> times_;  // the worker's until it is done
   int requested_ = 0;
-  bool stop_ = false;
-  std::vector<double> times_;
-  std::thread thread_;
+  engine::OrderedWorker<int> worker_{[this](const int& row) { commit(row); }};  // last: ends first
 };
 
 struct Frame {
