@@ -24,9 +24,9 @@
 
 #include "app/AppOptions.h"
 #include "app/SceneAssembly.h"
+#include "bench/support/AppFolders.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/Paths.h"
 #include "engine/panels/Button.h"
 #include "tests/support/AllocationCounter.h"
 #include "tracking/UDPJsonSender.h"
@@ -116,11 +116,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--trace") == 0) allocations::traceEach(true);
-  const auto dir = std::filesystem::temp_directory_path() / ("hc-alloc-bench-" + std::to_string(getpid()));
-  engine::Paths::setDataFolder(dir / "data");
-  engine::Paths::setStorageRoot(dir / "sdcard");
-  engine::Paths::setAssetsFolder(dir / "assets");
-  std::filesystem::create_directories(dir / "data");
+  const bench_support::AppFolders folders("hc-alloc-bench");
   engine::Log::setConsoleEnabled(false);
   Receiver receiver;
   Phase idle, streaming, video, videoAudio;
@@ -161,7 +157,5 @@ int main(int argc, char** argv) {
   row("recording tracking file and video while streaming", video);
   row("recording tracking file, video and audio while streaming", videoAudio);
   std::printf("datagrams received: %ld\n", receiver.received());
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return 0;
 }

@@ -43,11 +43,10 @@
 #include "app/AppOptions.h"
 #include "app/OperatorConsole.h"
 #include "app/SceneAssembly.h"
+#include "bench/support/AppFolders.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/OrderedWorker.h"
-#include "engine/Paths.h"
-#include "engine/Preferences.h"
 #include "storage/SqliteHelper.h"
 
 namespace fs = std::filesystem;
@@ -194,18 +193,11 @@ int main(int argc, char** argv) {
   const double recordSeconds = cycleSeconds * 0.7;
   const double warmUp = 3.0;
 
-  const fs::path dir = fs::temp_directory_path() / fmt::format("hc-soak-{}", getpid());
-  fs::remove_all(dir);
-  fs::create_directories(dir / "data");
-  fs::create_directories(dir / "sdcard");
+  const bench_support::AppFolders folders("hc-soak");
   engine::Log::setConsoleEnabled(false);
-  engine::Paths::setDataFolder(dir / "data");
-  engine::Paths::setStorageRoot(dir / "sdcard");
-  engine::Paths::setAssetsFolder(dir / "assets");
-  engine::Preferences::reload();
 
   Receiver receiver;
-  CommitProbe probe(dir / "data" / "CommitProbe.db");
+  CommitProbe probe(folders.data() / "CommitProbe.db");
   std::vector<Frame> frames;
   frames.reserve(static_cast<std::size_t>((minutes * 60 + warmUp + 10) * 61));
   std::vector<Cycle> cycles;
@@ -215,8 +207,6 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     engine.time().targetFrameRate = 60;
     AppOptions options;
-    options.dataDir = (dir / "data").string();
-    options.storageRoot = (dir / "sdcard").string();
     options.readStdin = false;
     SceneAssembly::build(engine.scene(), options);
     auto* console = engine.scene().findComponent<OperatorConsole>(true);
@@ -311,7 +301,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     engine.shutdown();
-    for (const auto& entry : fs::recursive_directory_iterator(dir / "sdcard" / "Download"))
+    for (const auto& entry : fs::recursive_directory_iterator(folders.storage() / "Download"))
       if (entry.path().filename().string().rfind("trackingData_", 0) == 0) trackingFiles.push_back(entry.path().string());
     std::sort(trackingFiles.begin(), trackingFiles.end());
 
@@ -437,7 +427,5 @@ int main(int argc, char** argv) {
                   i >= 1 ? 100.0 * (c.rssEnd - base) / base : 0.0, span > 0 ? (c.cpuEnd - c.cpuStart) / span : 0.0);
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return 0;
 }

@@ -31,10 +31,9 @@
 #include "app/AppOptions.h"
 #include "app/OperatorConsole.h"
 #include "app/SceneAssembly.h"
+#include "bench/support/AppFolders.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/Paths.h"
-#include "engine/Preferences.h"
 #include "engine/RealTimeRunner.h"
 #include "stream/LocalAddress.h"
 #include "stream/SignalingClient.h"
@@ -263,13 +262,7 @@ void BM_StreamLatency_1280x720(benchmark::State& state) {
   }
   engine::Log::setConsoleLevel(engine::LogType::Error);
   LocalAddress::SetLookup({});
-  const auto dir = std::filesystem::temp_directory_path() / ("hc-stream-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "data");
-  std::filesystem::create_directories(dir / "sdcard");
-  engine::Paths::setDataFolder(dir / "data");
-  engine::Paths::setStorageRoot(dir / "sdcard");
-  engine::Paths::setAssetsFolder(dir / "assets");
-  engine::Preferences::reload();
+  const bench_support::AppFolders folders("hc-stream-bench");
   constexpr int kRounds = 3;
   constexpr double kSeconds = 10;
   for (auto _ : state) {
@@ -281,7 +274,7 @@ void BM_StreamLatency_1280x720(benchmark::State& state) {
     std::printf("| round | stamp to decoded p50 / p99 | stamp to the panel's image p50 / p99 / max | decoded | shown | replaced | snapshot on the main thread p50 / max |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (int r = 1; r <= kRounds; ++r) {
-      const Round round = runRound(ns, dir, kSeconds);
+      const Round round = runRound(ns, folders.root(), kSeconds);
       if (!round.streamed) {
         state.SkipWithError("the stream did not start");
         break;
@@ -317,8 +310,6 @@ void BM_StreamLatency_1280x720(benchmark::State& state) {
     state.counters["snapshot_main_ms_p50"] = snap.p50;
     state.counters["snapshot_main_ms_max"] = snap.max;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   ns.leave();
 }
 BENCHMARK(BM_StreamLatency_1280x720)->Unit(benchmark::kSecond)->Iterations(1);
