@@ -25,9 +25,9 @@
 #include "app/AppOptions.h"
 #include "app/SceneAssembly.h"
 #include "bench/support/AppFolders.h"
+#include "bench/support/SceneConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/panels/Button.h"
 #include "tests/support/AllocationCounter.h"
 #include "tracking/UDPJsonSender.h"
 
@@ -99,15 +99,6 @@ Phase measure(engine::Engine& eng, int frames) {
   return phase;
 }
 
-bool press(engine::Engine& eng, const char* path) {
-  engine::SceneObject* o = eng.scene().find(path);
-  auto* button = o != nullptr ? o->getComponent<engine::Button>() : nullptr;
-  std::string why;
-  if (button != nullptr && button->press(&why)) return true;
-  std::fprintf(stderr, "press %s refused: %s\n", path, button ? why.c_str() : "no such button");
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,8 +122,9 @@ int main(int argc, char** argv) {
     UDPJsonSender::Ins->StartSend();
     streaming = measure(eng, frames);
     // The presses as the operator makes them, one a frame.
+    bench_support::SceneConsole command(eng.scene(), "allocations bench");
     const auto pressed = [&](const char* path) {
-      const bool ok = press(eng, path);
+      const bool ok = command(std::string("press ") + path);
       eng.stepFrames(1, 1.0 / 60.0);
       return ok;
     };

@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -41,9 +40,9 @@
 #include <fmt/format.h>
 
 #include "app/AppOptions.h"
-#include "app/OperatorConsole.h"
 #include "app/SceneAssembly.h"
 #include "bench/support/AppFolders.h"
+#include "bench/support/SceneConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/OrderedWorker.h"
@@ -209,16 +208,11 @@ int main(int argc, char** argv) {
     AppOptions options;
     options.readStdin = false;
     SceneAssembly::build(engine.scene(), options);
-    auto* console = engine.scene().findComponent<OperatorConsole>(true);
-    if (!console) {
+    bench_support::SceneConsole command(engine.scene(), "soak");
+    if (!command) {
       std::fprintf(stderr, "soak: the scene has no operator console\n");
       return 1;
     }
-    std::ostringstream sink;
-    const auto command = [&](const std::string& line) {
-      std::ostringstream err;
-      if (!console->execute(line, sink, err)) std::fprintf(stderr, "soak: %s: %s", line.c_str(), err.str().c_str());
-    };
 
     const auto origin = Clock::now();
     const double total = warmUp + minutes * 60.0;

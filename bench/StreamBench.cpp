@@ -25,13 +25,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "app/OperatorConsole.h"
 #include "app/SceneAssembly.h"
 #include "bench/support/AppFolders.h"
+#include "bench/support/SceneConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/RealTimeRunner.h"
@@ -163,16 +162,11 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
     AppOptions options;  // the folders are the benchmark's, set on the paths
     options.readStdin = false;
     SceneAssembly::build(engine.scene(), options);
-    auto* console = engine.scene().findComponent<OperatorConsole>(true);
+    bench_support::SceneConsole command(engine.scene(), "stream bench");
     auto* ui = engine.scene().findComponent<ZEDStreamReceiverUI>();
-    if (!console || !ui || !ui->streamReceiver || !ui->videoDisplay) return round;
+    if (!command || !ui || !ui->streamReceiver || !ui->videoDisplay) return round;
     ZEDStreamReceiver& receiver = *ui->streamReceiver;
     StreamImage& image = *ui->videoDisplay;
-    std::ostringstream sink;
-    auto command = [&](const std::string& line) {
-      std::ostringstream err;
-      if (!console->execute(line, sink, err)) std::fprintf(stderr, "stream bench: %s: %s", line.c_str(), err.str().c_str());
-    };
 
     bool measuring = false;
     receiver.OnVideoStarted.addListener([&](const VideoTexture& frame) {
