@@ -224,12 +224,13 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
       }
     };
     // The application's own loop: 60 Hz frames in real time, as main() runs them. The snapshots'
-    // console lines are not wanted between the tables.
+    // console lines are not wanted between the tables, up to the last one, which the panel's
+    // writer may finish as the scene goes.
     std::cout.setstate(std::ios::failbit);
     engine::RealTimeRunner(engine).run();
-    std::cout.clear();
     testing_support::NetnsPair::stop(sender);
   }
+  std::cout.clear();
   relay.stop();
 
   std::map<std::uint32_t, double> sentAt;
