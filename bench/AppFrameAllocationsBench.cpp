@@ -18,16 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "app/AppOptions.h"
 #include "app/SceneAssembly.h"
+#include "bench/support/AppFolders.h"
+#include "bench/support/SceneConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/Paths.h"
-#include "engine/panels/Button.h"
 #include "tests/support/AllocationCounter.h"
 #include "tracking/UDPJsonSender.h"
 
@@ -99,15 +98,6 @@ Phase measure(engine::Engine& eng, int frames) {
   return phase;
 }
 
-bool press(engine::Engine& eng, const char* path) {
-  engine::SceneObject* o = eng.scene().find(path);
-  auto* button = o != nullptr ? o->getComponent<engine::Button>() : nullptr;
-  std::string why;
-  if (button != nullptr && button->press(&why)) return true;
-  std::fprintf(stderr, "press %s refused: %s\n", path, button ? why.c_str() : "no such button");
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,11 +106,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::atoi(argv[i + 1]);
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--trace") == 0) allocations::traceEach(true);
-  const auto dir = std::filesystem::temp_directory_path() / ("hc-alloc-bench-" + std::to_string(getpid()));
-  engine::Paths::setDataFolder(dir / "data");
-  engine::Paths::setStorageRoot(dir / "sdcard");
-  engine::Paths::setAssetsFolder(dir / "assets");
-  std::filesystem::create_directories(dir / "data");
+  const bench_support::AppFolders folders("hc-alloc-bench");
   engine::Log::setConsoleEnabled(false);
   Receiver receiver;
   Phase idle, streaming, video, videoAudio;
@@ -135,8 +121,9 @@ int main(int argc, char** argv) {
     UDPJsonSender::Ins->StartSend();
     streaming = measure(eng, frames);
     // The presses as the operator makes them, one a frame.
+    bench_support::SceneConsole command(eng.scene(), "allocations bench");
     const auto pressed = [&](const char* path) {
-      const bool ok = press(eng, path);
+      const bool ok = command(std::string("press ") + path);
       eng.stepFrames(1, 1.0 / 60.0);
       return ok;
     };
@@ -161,7 +148,5 @@ int main(int argc, char** argv) {
   row("recording tracking file and video while streaming", video);
   row("recording tracking file, video and audio while streaming", videoAudio);
   std::printf("datagrams received: %ld\n", receiver.received());
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   return 0;
 }

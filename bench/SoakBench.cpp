@@ -26,14 +26,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -42,12 +40,12 @@
 #include <fmt/format.h>
 
 #include "app/AppOptions.h"
-#include "app/OperatorConsole.h"
 #include "app/SceneAssembly.h"
+#include "bench/support/AppFolders.h"
+#include "bench/support/SceneConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/Paths.h"
-#include "engine/Preferences.h"
+#include "engine/OrderedWorker.h"
 #include "storage/SqliteHelper.h"
 
 namespace fs = std::filesystem;
@@ -147,54 +145,27 @@ double percentile(std::vector<double> values, double p) {
 // Commits one recording row at each request, on its own thread, and times it.
 class CommitProbe {
  public:
-  explicit CommitProbe(const fs::path& file)
-      : helper_("Data Source = " + file.string()), thread_([this] { run(); }) {
+  explicit CommitProbe(const fs::path& file) : helper_("Data Source = " + file.string()) {
     helper_.Create_Table("Table_RecordData", {"UniqueID", "DateTime", "DurationTime"}, {"TEXT PRIMARY KEY", "TEXT", "TEXT"});
   }
-  ~CommitProbe() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  void request() {
-    {
-      std::lock_guard lock(mutex_);
-      ++requested_;
-    }
-    wake_.notify_one();
-  }
+  void request() { worker_.add(++requested_); }
+  // Once every requested row is committed.
   std::vector<double> timesMs() {
-    std::lock_guard lock(mutex_);
+    worker_.waitUntilDone();
     return times_;
   }
 
  private:
-  void run() {
-    std::unique_lock lock(mutex_);
-    int done = 0;
-    while (true) {
-      wake_.wait(lock, [&] { return stop_ || requested_ > done; });
-      if (requested_ == done) return;
-      ++done;
-      lock.unlock();
-      const auto start = Clock::now();
-      helper_.InsertValues("Table_RecordData", {fmt::format("SN-{}", done), "20250307", "14"});
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      lock.lock();
-      times_.push_back(ms);
-    }
+  void commit(int row) {  // on the worker's thread
+    const auto start = Clock::now();
+    helper_.InsertValues("Table_RecordData", {fmt::format("SN-{}", row), "20250307", "14"});
+    times_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
 
   SqliteHelper helper_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  std::vector<double> times_;  // the worker's until it is done
   int requested_ = 0;
-  bool stop_ = false;
-  std::vector<double> times_;
-  std::thread thread_;
+  engine::OrderedWorker<int> worker_{[this](const int& row) { commit(row); }};  // last: ends first
 };
 
 struct Frame {
@@ -221,18 +192,11 @@ int main(int argc, char** argv) {
   const double recordSeconds = cycleSeconds * 0.7;
   const double warmUp = 3.0;
 
-  const fs::path dir = fs::temp_directory_path() / fmt::format("hc-soak-{}", getpid());
-  fs::remove_all(dir);
-  fs::create_directories(dir / "data");
-  fs::create_directories(dir / "sdcard");
+  const bench_support::AppFolders folders("hc-soak");
   engine::Log::setConsoleEnabled(false);
-  engine::Paths::setDataFolder(dir / "data");
-  engine::Paths::setStorageRoot(dir / "sdcard");
-  engine::Paths::setAssetsFolder(dir / "assets");
-  engine::Preferences::reload();
 
   Receiver receiver;
-  CommitProbe probe(dir / "data" / "CommitProbe.db");
+  CommitProbe probe(folders.data() / "CommitProbe.db");
   std::vector<Frame> frames;
   frames.reserve(static_cast<std::size_t>((minutes * 60 + warmUp + 10) * 61));
   std::vector<Cycle> cycles;
@@ -242,20 +206,13 @@ int main(int argc, char** argv) {
     engine::Engine engine;
     engine.time().targetFrameRate = 60;
     AppOptions options;
-    options.dataDir = (dir / "data").string();
-    options.storageRoot = (dir / "sdcard").string();
     options.readStdin = false;
     SceneAssembly::build(engine.scene(), options);
-    auto* console = engine.scene().findComponent<OperatorConsole>(true);
-    if (!console) {
+    bench_support::SceneConsole command(engine.scene(), "soak");
+    if (!command) {
       std::fprintf(stderr, "soak: the scene has no operator console\n");
       return 1;
     }
-    std::ostringstream sink;
-    const auto command = [&](const std::string& line) {
-      std::ostringstream err;
-      if (!console->execute(line, sink, err)) std::fprintf(stderr, "soak: %s: %s", line.c_str(), err.str().c_str());
-    };
 
     const auto origin = Clock::now();
     const double total = warmUp + minutes * 60.0;
@@ -338,7 +295,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     engine.shutdown();
-    for (const auto& entry : fs::recursive_directory_iterator(dir / "sdcard" / "Download"))
+    for (const auto& entry : fs::recursive_directory_iterator(folders.storage() / "Download"))
       if (entry.path().filename().string().rfind("trackingData_", 0) == 0) trackingFiles.push_back(entry.path().string());
     std::sort(trackingFiles.begin(), trackingFiles.end());
 
@@ -464,7 +421,5 @@ int main(int argc, char** argv) {
                   i >= 1 ? 100.0 * (c.rssEnd - base) / base : 0.0, span > 0 ? (c.cpuEnd - c.cpuStart) / span : 0.0);
     }
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return 0;
 }

@@ -17,24 +17,20 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "app/OperatorConsole.h"
 #include "app/SceneAssembly.h"
+#include "bench/support/AppFolders.h"
+#include "bench/support/SceneConsole.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/Paths.h"
-#include "engine/Preferences.h"
 #include "engine/RealTimeRunner.h"
 #include "stream/LocalAddress.h"
 #include "stream/SignalingClient.h"
@@ -164,16 +160,11 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
     AppOptions options;  // the folders are the benchmark's, set on the paths
     options.readStdin = false;
     SceneAssembly::build(engine.scene(), options);
-    auto* console = engine.scene().findComponent<OperatorConsole>(true);
+    bench_support::SceneConsole command(engine.scene(), "stream bench");
     auto* ui = engine.scene().findComponent<ZEDStreamReceiverUI>();
-    if (!console || !ui || !ui->streamReceiver || !ui->videoDisplay) return round;
+    if (!command || !ui || !ui->streamReceiver || !ui->videoDisplay) return round;
     ZEDStreamReceiver& receiver = *ui->streamReceiver;
     StreamImage& image = *ui->videoDisplay;
-    std::ostringstream sink;
-    auto command = [&](const std::string& line) {
-      std::ostringstream err;
-      if (!console->execute(line, sink, err)) std::fprintf(stderr, "stream bench: %s: %s", line.c_str(), err.str().c_str());
-    };
 
     bool measuring = false;
     receiver.OnVideoStarted.addListener([&](const VideoTexture& frame) {
@@ -233,12 +224,13 @@ Round runRound(testing_support::NetnsPair& ns, const std::filesystem::path& dir,
       }
     };
     // The application's own loop: 60 Hz frames in real time, as main() runs them. The snapshots'
-    // console lines are not wanted between the tables.
+    // console lines are not wanted between the tables, up to the last one, which the panel's
+    // writer may finish as the scene goes.
     std::cout.setstate(std::ios::failbit);
     engine::RealTimeRunner(engine).run();
-    std::cout.clear();
     testing_support::NetnsPair::stop(sender);
   }
+  std::cout.clear();
   relay.stop();
 
   std::map<std::uint32_t, double> sentAt;
@@ -263,13 +255,7 @@ void BM_StreamLatency_1280x720(benchmark::State& state) {
   }
   engine::Log::setConsoleLevel(engine::LogType::Error);
   LocalAddress::SetLookup({});
-  const auto dir = std::filesystem::temp_directory_path() / ("hc-stream-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "data");
-  std::filesystem::create_directories(dir / "sdcard");
-  engine::Paths::setDataFolder(dir / "data");
-  engine::Paths::setStorageRoot(dir / "sdcard");
-  engine::Paths::setAssetsFolder(dir / "assets");
-  engine::Preferences::reload();
+  const bench_support::AppFolders folders("hc-stream-bench");
   constexpr int kRounds = 3;
   constexpr double kSeconds = 10;
   for (auto _ : state) {
@@ -281,7 +267,7 @@ void BM_StreamLatency_1280x720(benchmark::State& state) {
     std::printf("| round | stamp to decoded p50 / p99 | stamp to the panel's image p50 / p99 / max | decoded | shown | replaced | snapshot on the main thread p50 / max |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (int r = 1; r <= kRounds; ++r) {
-      const Round round = runRound(ns, dir, kSeconds);
+      const Round round = runRound(ns, folders.root(), kSeconds);
       if (!round.streamed) {
         state.SkipWithError("the stream did not start");
         break;
@@ -317,8 +303,6 @@ void BM_StreamLatency_1280x720(benchmark::State& state) {
     state.counters["snapshot_main_ms_p50"] = snap.p50;
     state.counters["snapshot_main_ms_max"] = snap.max;
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
   ns.leave();
 }
 BENCHMARK(BM_StreamLatency_1280x720)->Unit(benchmark::kSecond)->Iterations(1);

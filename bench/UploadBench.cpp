@@ -78,9 +78,7 @@ CurlRun curlUpload(const std::string& files, const std::string& target, const te
   const fs::path netrc = scratch / "netrc";
   {
     std::ofstream out(netrc, std::ios::trunc);
-    out << "machine " << server.address() << " login " << server.user();
-    if (!server.password().empty()) out << " password " << server.password();
-    out << "\n";
+    out << "machine " << server.address() << " login " << testing_support::VsftpdServer::kUser << "\n";
   }
   fs::permissions(netrc, fs::perms::owner_read | fs::perms::owner_write);
   const std::string command = fmt::format("curl -s -S --netrc-file '{}' --ftp-create-dirs -T '{}' '{}{}'",
@@ -112,8 +110,8 @@ struct OwnRun {
 OwnRun ownUpload(const fs::path& storageRoot, const testing_support::VsftpdServer& server, int round, bool typical) {
   engine::Paths::setStorageRoot(storageRoot);
   UpLoad::UpLoadFiles::FTPCONSTR.set(server.rootUrl());
-  UpLoad::UpLoadFiles::FTPUSERNAME.set(server.user());
-  UpLoad::UpLoadFiles::FTPPASSWORD.set(server.password());
+  UpLoad::UpLoadFiles::FTPUSERNAME.set(testing_support::VsftpdServer::kUser);
+  UpLoad::UpLoadFiles::FTPPASSWORD.set("");
 
   engine::Engine engine;
   FTPManager& manager = engine.scene().create("Upload").addComponent<FTPManager>();

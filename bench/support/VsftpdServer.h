@@ -19,7 +19,7 @@ namespace testing_support {
 class VsftpdServer {
  public:
   struct Options {
-    // Bytes per second for each transfer (vsftpd's local_max_rate); 0 for no limit.
+    // Bytes per second for each transfer (vsftpd's anon_max_rate); 0 for no limit.
     long maxRateBytesPerSecond = 0;
   };
 
@@ -40,9 +40,8 @@ class VsftpdServer {
   // "ftp://127.0.0.x:port/": the client's root.
   std::string rootUrl() const;
 
-  // The login: "anonymous" with an empty password.
-  const std::string& user() const { return user_; }
-  const std::string& password() const { return password_; }
+  // The login, whose password is empty.
+  static constexpr const char* kUser = "anonymous";
   const std::filesystem::path& home() const { return home_; }
 
   // A folder (with its missing parents) or a file in the login folder, owned by the login's account
@@ -66,8 +65,6 @@ class VsftpdServer {
   std::filesystem::path home_;
   std::string address_;
   int port_ = 0;
-  std::string user_ = "anonymous";
-  std::string password_;
   pid_t pid_ = -1;
 };
 
