@@ -1,6 +1,7 @@
 // The console families of the voice part:
-//   say [--partial] TEXT...          the speech service hears TEXT: partial results word by word,
-//                                    then one final result (with --partial, one partial only)
+//   say [--partial] TEXT...          the speech service hears TEXT: partial results character by
+//                                    character, then one final result (with --partial, one partial
+//                                    only)
 //   say --error CODE [MESSAGE...]    the speech service reports an error
 //   say --next-init NAME             the next engine initialisation answers NAME
 //   recognizer hear HYP [SCORE] [HYP [SCORE]]...
