@@ -184,8 +184,9 @@ bool recognizer(const std::vector<std::string>& words, std::ostream& out, std::o
       SpeechRecognizer::setAvailabilityFailure(message);
     else
       SpeechRecognizer::setCreationFailure(message);
-    out << sub << ": " << (message.empty() ? "off" : engine::printable(message)) << "\n";
-    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + (message.empty() ? "off" : engine::printable(message)));
+    const std::string shown = message.empty() ? "off" : engine::printable(message);
+    out << sub << ": " << shown << "\n";
+    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + shown);
     return true;
   }
   err << "recognizer: usage: recognizer hear|error|available|fail-check|fail-create ...\n";
