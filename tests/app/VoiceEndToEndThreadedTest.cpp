@@ -158,9 +158,8 @@ TEST_F(VoiceEndToEndThreaded, TheCommandRecogniserHearsAScriptedAnswer) {
 // speech stand-ins' settings, as an operator would (every frame counts 1/60 s).
 AppResult runVoiceApp(const std::string& script, const std::vector<std::string>& settings) {
   TempDir dir;
-  writeFile(dir / "script.txt", script + "quit\n");
-  std::vector<std::string> args = {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
-                                   "--no-stdin", "--script", (dir / "script.txt").string(), "--sim", "clock=frames"};
+  auto args = scriptedStart(dir, script + "quit\n");
+  args.insert(args.end(), {"--sim", "clock=frames"});
   for (const std::string& setting : settings) args.insert(args.end(), {"--sim", setting});
   return runApp(args);
 }
