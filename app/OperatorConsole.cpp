@@ -111,8 +111,13 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     err << "console: usage: " << form << "\n";
     return false;
   };
-  auto refused = [&](const std::string& what, const std::string& why) {
-    err << "console: " << what << " " << printable(why) << "\n";
+  // The panel element at words[1] lacks the component the command needs, or refused the input.
+  auto lacks = [&](const char* component) {
+    err << "console: " << printable(words[1]) << " has no " << component << "\n";
+    return false;
+  };
+  auto refused = [&](const char* component, const std::string& why) {
+    err << "console: " << component << " " << printable(words[1]) << " " << printable(why) << "\n";
     return false;
   };
 
@@ -150,9 +155,9 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* button = object->getComponent<Button>();
-    if (!button) return refused(printable(words[1]), "has no button");
+    if (!button) return lacks("button");
     std::string why;
-    if (!button->press(&why)) return refused("button " + printable(words[1]), why);
+    if (!button->press(&why)) return refused("button", why);
     return true;
   }
   if (command == "type") {
@@ -161,11 +166,11 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* field = object->getComponent<InputField>();
-    if (!field) return refused(printable(words[1]), "has no input field");
+    if (!field) return lacks("input field");
     std::string text;
     for (std::size_t i = 2; i < words.size(); ++i) text += (i > 2 ? " " : "") + words[i];
     std::string why;
-    if (!field->userType(text, &why)) return refused("input field " + printable(words[1]), why);
+    if (!field->userType(text, &why)) return refused("input field", why);
     return true;
   }
   if (command == "set") {
@@ -173,9 +178,9 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* toggle = object->getComponent<Toggle>();
-    if (!toggle) return refused(printable(words[1]), "has no toggle");
+    if (!toggle) return lacks("toggle");
     std::string why;
-    if (!toggle->userSet(words[2] == "on", &why)) return refused("toggle " + printable(words[1]), why);
+    if (!toggle->userSet(words[2] == "on", &why)) return refused("toggle", why);
     return true;
   }
   if (command == "choose") {
@@ -186,9 +191,9 @@ bool OperatorConsole::execute(const std::string& line, std::ostream& out, std::o
     SceneObject* object = objectAt(words[1], err);
     if (!object) return false;
     auto* dropdown = object->getComponent<Dropdown>();
-    if (!dropdown) return refused(printable(words[1]), "has no dropdown");
+    if (!dropdown) return lacks("dropdown");
     std::string why;
-    if (!dropdown->userChoose(index, &why)) return refused("dropdown " + printable(words[1]), why);
+    if (!dropdown->userChoose(index, &why)) return refused("dropdown", why);
     return true;
   }
   if (command == "show") {

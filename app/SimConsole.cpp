@@ -79,7 +79,10 @@ const char* nameOf(const Named (&table)[N], std::uint64_t value) {
 template <std::size_t N>
 std::string choices(const Named (&table)[N]) {
   std::string text;
-  for (const Named& entry : table) text += (text.empty() ? "" : "|") + std::string(entry.name);
+  for (const Named& entry : table) {
+    if (!text.empty()) text += '|';
+    text += entry.name;
+  }
   return text;
 }
 

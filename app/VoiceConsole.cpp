@@ -1,6 +1,7 @@
 // The console families of the voice part:
-//   say [--partial] TEXT...          the speech service hears TEXT: partial results word by word,
-//                                    then one final result (with --partial, one partial only)
+//   say [--partial] TEXT...          the speech service hears TEXT: partial results character by
+//                                    character, then one final result (with --partial, one partial
+//                                    only)
 //   say --error CODE [MESSAGE...]    the speech service reports an error
 //   say --next-init NAME             the next engine initialisation answers NAME
 //   recognizer hear HYP [SCORE] [HYP [SCORE]]...
@@ -183,8 +184,9 @@ bool recognizer(const std::vector<std::string>& words, std::ostream& out, std::o
       SpeechRecognizer::setAvailabilityFailure(message);
     else
       SpeechRecognizer::setCreationFailure(message);
-    out << sub << ": " << (message.empty() ? "off" : engine::printable(message)) << "\n";
-    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + (message.empty() ? "off" : engine::printable(message)));
+    const std::string shown = message.empty() ? "off" : engine::printable(message);
+    out << sub << ": " << shown << "\n";
+    if (sub == "fail-check") checkedAlready("recognizer.fail-check=" + shown);
     return true;
   }
   err << "recognizer: usage: recognizer hear|error|available|fail-check|fail-create ...\n";

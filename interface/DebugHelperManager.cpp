@@ -170,6 +170,8 @@ void DebugHelperManager::Init() {
 
 void DebugHelperManager::onFixedStep() { Refresh(static_cast<float>(engine::Time::fixedStep())); }
 
+// Before the scene is taken down, not only as this component goes: a teardown that is killed half
+// way (a thread that does not end, a file still being finished) keeps the last frame's entries.
 void DebugHelperManager::onQuit() { WriteWaiting(); }
 
 void DebugHelperManager::onDestroyed() {

@@ -4,7 +4,8 @@
 // thread, queues each message at or above the save level with the source file and line found in
 // its stack text, and writes the queue to the file at each fixed step on the main thread, opening
 // and closing the file per entry. When the program ends (quit, SIGINT, SIGTERM) whatever still
-// waits is written too, also what other components log while they shut down. One logger per application; later copies remove themselves.
+// waits is written too, also what other components log while they shut down. One logger per
+// application; later copies remove themselves.
 //
 // The log file: "<data>//DebugHelper_yyyy-MM-dd_HH-mm-ss.txt" (or "<data>//DebugHelper.txt" with
 // IsSameFile), a four-line header, then one entry per message:

@@ -104,6 +104,8 @@ void ErrorDisplay::onGui() {
   }
 }
 
+// Before the scene is taken down, not only as this component goes: a teardown that is killed half
+// way (a thread that does not end, a file still being finished) keeps the last frame's texts.
 void ErrorDisplay::onQuit() { writePending(); }
 
 void ErrorDisplay::onDestroyed() {

@@ -4,9 +4,9 @@
 // exception messages, each followed by its stack text, are the red lines of a screen overlay.
 //
 // The file is written once per frame, one open-append-close per pending text, and once more when
-// the program ends (quit, SIGINT, SIGTERM), so that the texts of the last frame are not lost. While it cannot be
-// written the texts wait, at most kMaxPending of them: the oldest give way and, once writing works
-// again, one line says how many went. A failure is logged once per run of failures, not once a
+// the program ends (quit, SIGINT, SIGTERM), so that the texts of the last frame are not lost.
+// While it cannot be written the texts wait, at most kMaxPending of them: the oldest give way and,
+// once writing works again, one line says how many went. A failure is logged once per run of failures, not once a
 // frame, so that a lasting failure does not feed the very list it cannot empty.
 #include <deque>
 #include <filesystem>

@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> folders(const TempDir& dir) {
-  return {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(), "--no-stdin"};
-}
-
-// The folders' flags and a script of `commands`, written into the test's folder as `name`.
-std::vector<std::string> scripted(const TempDir& dir, const std::string& name, const std::string& commands) {
-  writeFile(dir / name, commands);
-  auto args = folders(dir);
-  args.insert(args.end(), {"--script", (dir / name).string()});
-  return args;
-}
-
 TEST(AppRunTest, HelpListsTheFlags) {
   const AppResult r = runApp({"--help"});
   EXPECT_EQ(r.exitCode, 0);
@@ -37,15 +25,13 @@ TEST(AppRunTest, HelpListsTheFlags) {
 
 TEST(AppRunTest, AScriptRunsToItsQuitAndTheAppExitsCleanly) {
   TempDir dir;
-  writeFile(dir / "script.txt",
-            "# a comment line\n"
-            "frames 2\n"
-            "wait 0.1\n"
-            "bogus command\n"
-            "show Canvas\n"
-            "quit\n");
-  auto args = folders(dir);
-  args.insert(args.end(), {"--script", (dir / "script.txt").string()});
+  const auto args = scriptedStart(dir,
+                                  "# a comment line\n"
+                                  "frames 2\n"
+                                  "wait 0.1\n"
+                                  "bogus command\n"
+                                  "show Canvas\n"
+                                  "quit\n");
   const auto start = std::chrono::steady_clock::now();
   const AppResult r = runApp(args);
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -57,7 +43,7 @@ TEST(AppRunTest, AScriptRunsToItsQuitAndTheAppExitsCleanly) {
 
 TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
   TempDir dir;
-  AppProcess app(scripted(dir, "script.txt", "help\n"));
+  AppProcess app(scriptedStart(dir, "help\n"));
   ASSERT_TRUE(app.waitForOutput("commands:"));  // running its frames
   const AppResult r = app.stop();
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -67,7 +53,7 @@ TEST(AppRunTest, TerminationSignalRunsTheQuitHooksAndExitsZero) {
 // all in one frame. Neither log file has a next step to write that frame's lines in.
 TEST(AppRunTest, TheLastFramesLinesReachBothLogFilesAtQuit) {
   TempDir dir;
-  const AppResult r = runApp(scripted(dir, "script.txt",
+  const AppResult r = runApp(scriptedStart(dir,
                                       "press Canvas/Collect/StartCollect\n"
                                       "frames 3\n"
                                       // What the collect button's second press calls (its guard
@@ -98,8 +84,8 @@ std::set<std::string> namesUnder(const std::vector<fs::path>& roots) {
 TEST(AppRunTest, ASecondStartOnTheSameDataFolderEndsAtOnceAndTouchesNothing) {
   TempDir dir;
   const auto recording =
-      scripted(dir, "record.script", "press Canvas/Collect/StartCollect\npress Canvas/Audio/Start\nframes 10\nhelp\n");
-  const auto quitting = scripted(dir, "quit.script", "frames 5\nquit\n");
+      scriptedStart(dir, "press Canvas/Collect/StartCollect\npress Canvas/Audio/Start\nframes 10\nhelp\n", "record.script");
+  const auto quitting = scriptedStart(dir, "frames 5\nquit\n", "quit.script");
   // What a start reads and writes (the camera service of the first may still write its parameters
   // into Documents/).
   const std::vector<fs::path> roots = {dir / "data", dir / "sdcard" / "Download"};
@@ -132,7 +118,7 @@ TEST(AppRunTest, ASecondStartOnTheSameDataFolderEndsAtOnceAndTouchesNothing) {
 
 TEST(AppRunTest, AMissingScriptIsRefusedAtStart) {
   TempDir dir;
-  auto args = folders(dir);
+  auto args = appFolders(dir);
   args.insert(args.end(), {"--script", (dir / "none.txt").string()});
   const AppResult r = runApp(args);
   EXPECT_NE(r.exitCode, 0);

@@ -57,7 +57,8 @@ class AppSceneFixture : public ::testing::Test {
     Robot::TrackingData::ResetSharedState();
   }
 
-  void start() {
+  // Builds the scene as main() does, with `script` (a file) as --script when one is given.
+  void start(const std::string& script = "") {
     engine::Paths::setDataFolder(dir / "data");
     engine::Paths::setStorageRoot(dir / "sdcard");
     engine::Paths::setAssetsFolder(dir / "assets");
@@ -69,6 +70,7 @@ class AppSceneFixture : public ::testing::Test {
     options.dataDir = (dir / "data").string();
     options.storageRoot = (dir / "sdcard").string();
     options.readStdin = false;
+    options.script = script;
     SceneAssembly::build(engine_->scene(), options);
     console_ = engine_->scene().findComponent<OperatorConsole>(true);
     ASSERT_NE(console_, nullptr);

@@ -100,9 +100,9 @@ std::string joined(const std::vector<std::string>& words) {
 
 TEST(ReadmeCommandsTest, TheReadmeTablesAndHelpNameTheSameCommands) {
   TempDir dir;
-  writeFile(dir / "script.txt", "help\nquit\n");
-  const AppResult r = runApp({"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
-                              "--no-stdin", "--log-level", "none", "--script", (dir / "script.txt").string()});
+  auto args = scriptedStart(dir, "help\nquit\n");
+  args.insert(args.end(), {"--log-level", "none"});
+  const AppResult r = runApp(args);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_NE(r.out.find("commands:"), std::string::npos) << r.out;
 

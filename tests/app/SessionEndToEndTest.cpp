@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -19,14 +17,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "app/AppOptions.h"
-#include "app/OperatorConsole.h"
-#include "app/SceneAssembly.h"
-#include "app/SceneParts.h"
 #include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Paths.h"
-#include "engine/Preferences.h"
 #include "engine/panels/InputField.h"
 #include "platform/CameraBackend.h"
 #include "platform/EnterpriseDevice.h"
@@ -35,96 +26,33 @@
 #include "storage/Sqlite_C.h"
 #include "storage/Table_RecordData.h"
 #include "storage/WriteDataToSqlite.h"
-#include "tests/app/ScopedSimulatedHeadset.h"
-#include "tests/support/TempDir.h"
+#include "tests/app/AppSceneFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
 #include "tracking/CollectSetting.h"
 #include "tracking/EnterpriseAPI_RGB.h"
 #include "tracking/HeadsetAudioRecorder.h"
 #include "tracking/RecordRGBMP4.h"
-#include "tracking/TrackingData.h"
-
-namespace SceneParts {
-void buildSession(engine::Scene& scene, const AppOptions& options);
-}
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Frames of 1/64 s: exact in binary, so the session clock sums to exact halves.
-constexpr double kFrame = 1.0 / 64;
-
 // The camera service and the video writer work on threads of their own.
-class SessionEndToEndThreaded : public ::testing::Test {
+class SessionEndToEndThreaded : public AppSceneFixture {
  protected:
+  // Frames of 1/64 s: exact in binary, so the session clock sums to exact halves.
   void SetUp() override {
-    engine::Log::reset();
-    engine::Log::setConsoleLevel(engine::LogType::Exception);
-    listener_ = engine::Log::addThreadedListener([this](const engine::LogMessage& m) {
-      std::lock_guard lock(logMutex_);
-      log_.push_back(m.text);
-    });
-    Robot::TrackingData::ResetSharedState();
-    EnterpriseDevice::reset();
+    frameDelta = 1.0 / 64;
+    AppSceneFixture::SetUp();
   }
-
-  void TearDown() override {
-    quit();
-    engine::Log::removeListener(listener_);
-    engine::Log::reset();
-    Robot::TrackingData::ResetSharedState();
-  }
-
-  // Starts the application's scene on the test's folders, as main() does.
-  void start(const std::string& script = "") {
-    engine::Paths::setDataFolder(dir / "data");
-    engine::Paths::setStorageRoot(dir / "sdcard");
-    engine::Paths::setAssetsFolder(dir / "assets");
-    fs::create_directories(dir / "data");
-    fs::create_directories(dir / "sdcard");
-    engine::Preferences::reload();
-    engine_ = std::make_unique<engine::Engine>();
-    AppOptions options;
-    options.dataDir = (dir / "data").string();
-    options.storageRoot = (dir / "sdcard").string();
-    options.readStdin = false;
-    options.script = script;
-    SceneAssembly::build(engine_->scene(), options);
-    // The session part joins the assembly after the media part; until then the test adds it.
-    if (!engine_->scene().find("Canvas/Collect")) SceneParts::buildSession(engine_->scene(), options);
-    console_ = engine_->scene().findComponent<OperatorConsole>(true);
-    ASSERT_NE(console_, nullptr);
-    frames(1);
-  }
-
-  void quit() {
-    if (!engine_) return;
-    engine_->shutdown();
-    engine_.reset();
-  }
-
-  void frames(int n) { engine_->stepFrames(n, kFrame); }
 
   // A stretch of frames in about real time, so that the camera service delivers video frames.
   void framesInRealTime(int n) {
     for (int i = 0; i < n; ++i) {
-      engine_->step(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(kFrame * 1e6)));
+      engine_->step(frameDelta);
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(frameDelta * 1e6)));
     }
-  }
-
-  // One console command, carried out now.
-  std::string console(const std::string& line) {
-    std::ostringstream out, err;
-    EXPECT_TRUE(console_->execute(line, out, err)) << line << ": " << err.str();
-    return out.str();
-  }
-
-  bool logged(const std::string& part) {
-    std::lock_guard lock(logMutex_);
-    return std::any_of(log_.begin(), log_.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
   }
 
   static std::vector<std::string> lines(const std::string& text) {
@@ -134,16 +62,7 @@ class SessionEndToEndThreaded : public ::testing::Test {
     return out;
   }
 
-  TempDir dir;
   UdpTestReceiver receiver;
-  ScopedSimulatedHeadset headset_;
-  std::unique_ptr<engine::Engine> engine_;
-  OperatorConsole* console_ = nullptr;
-
- private:
-  engine::Log::ListenerId listener_ = 0;
-  std::mutex logMutex_;
-  std::vector<std::string> log_;
 };
 
 TEST_F(SessionEndToEndThreaded, ARecordingThroughTheConsoleAndTheStreamTargetAfterARestart) {

@@ -14,9 +14,9 @@ using namespace testing_support;
 namespace {
 
 AppResult runWithScript(const TempDir& dir, const std::string& script) {
-  writeFile(dir / "script.txt", script);
-  return runApp({"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(), "--no-stdin",
-                 "--log-level", "warning", "--script", (dir / "script.txt").string()});
+  auto args = scriptedStart(dir, script);
+  args.insert(args.end(), {"--log-level", "warning"});
+  return runApp(args);
 }
 
 TEST(SettingsEndToEndTest, TypedTextThatIsNoUtf8IsRefusedAndLaterSettingsAreStillStored) {

@@ -29,10 +29,9 @@ TEST(StartFilesEndToEndTest, FilesReadAtStartThatAreFifosAreRefusedByNameAndTheS
                                        sdcard / "Documents" / "TaskConfig.txt",
                                        sdcard / "Documents" / "camera_params.json"};
   for (const fs::path& fifo : fifos) makeFifo(fifo);
-  writeFile(dir / "script.txt", "wait 0.3\nquit\n");
-  const AppResult r = runApp({"--data-dir", data.string(), "--storage-root", sdcard.string(), "--no-stdin",
-                              "--log-level", "info", "--script", (dir / "script.txt").string()},
-                             60);
+  auto args = scriptedStart(dir, "wait 0.3\nquit\n");
+  args.insert(args.end(), {"--log-level", "info"});
+  const AppResult r = runApp(args, 60);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const fs::path& fifo : {data / "preferences.json", data / "DataBase.db", data / "ftp-password",
                                sdcard / "Documents" / "TaskConfig.txt"}) {
@@ -48,9 +47,9 @@ TEST(StartFilesEndToEndTest, AScriptOrSettingsFileThatIsAFifoIsRefusedAtOnce) {
   makeFifo(dir / "pipe");
   for (const char* option : {"--script", "--sim-file"}) {
     SCOPED_TRACE(option);
-    const AppResult r = runApp({"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
-                                "--no-stdin", option, (dir / "pipe").string()},
-                               60);
+    auto args = appFolders(dir);
+    args.insert(args.end(), {option, (dir / "pipe").string()});
+    const AppResult r = runApp(args, 60);
     EXPECT_GT(r.exitCode, 0) << r.err;
     EXPECT_NE(r.err.find(std::string(option) + ": " + (dir / "pipe").string() + " is not a regular file but a FIFO"),
               std::string::npos)

@@ -4,76 +4,38 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/AppOptions.h"
-#include "app/OperatorConsole.h"
-#include "app/SceneAssembly.h"
-#include "engine/Engine.h"
 #include "engine/Log.h"
-#include "engine/Paths.h"
-#include "engine/Preferences.h"
 #include "interface/DebugHelperManager.h"
 #include "platform/EnterpriseDevice.h"
-#include "platform/SpeechRecognizer.h"
 #include "platform/SpeechService.h"
 #include "storage/FTPManager.h"
-#include "tests/app/ScopedSimulatedHeadset.h"
+#include "tests/app/AppSceneFixture.h"
 #include "tests/support/AppProcess.h"
+#include "tests/support/StepUntil.h"
 #include "tests/support/TempDir.h"
 #include "tracking/CollectSetting.h"
-#include "tracking/TrackingData.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 64;
-
-class VoiceEndToEndThreaded : public ::testing::Test {
+class VoiceEndToEndThreaded : public AppSceneFixture {
  protected:
   void SetUp() override {
-    engine::Log::reset();
-    engine::Log::setConsoleLevel(engine::LogType::Exception);
-    Robot::TrackingData::ResetSharedState();
-    EnterpriseDevice::reset();
-    SpeechService::reset();
-    SpeechRecognizer::reset();
-    engine::Paths::setDataFolder(dir / "data");
-    engine::Paths::setStorageRoot(dir / "sdcard");
-    engine::Paths::setAssetsFolder(dir / "assets");
-    fs::create_directories(dir / "data");
-    fs::create_directories(dir / "sdcard");
-    engine::Preferences::reload();
-    engine_ = std::make_unique<engine::Engine>();
-    AppOptions options;
-    options.dataDir = (dir / "data").string();
-    options.storageRoot = (dir / "sdcard").string();
-    options.readStdin = false;
-    SceneAssembly::build(engine_->scene(), options);
-    console_ = engine_->scene().findComponent<OperatorConsole>(true);
-    ASSERT_NE(console_, nullptr);
-    frames(1);
+    frameDelta = 1.0 / 64;
+    AppSceneFixture::SetUp();
+    start();
   }
 
-  void TearDown() override {
-    if (engine_) engine_->shutdown();
-    engine_.reset();
-    engine::Log::reset();
-    Robot::TrackingData::ResetSharedState();
-    SpeechService::reset();
-  }
-
-  void frames(int n) { engine_->stepFrames(n, kFrame); }
-
+  // What the command printed, its errors included; the command fails when `succeeds` is false.
   std::string console(const std::string& line, bool succeeds = true) {
     std::ostringstream out, err;
     EXPECT_EQ(console_->execute(line, out, err), succeeds) << line << ": " << err.str();
@@ -102,11 +64,6 @@ class VoiceEndToEndThreaded : public ::testing::Test {
     return dir / "sdcard" / "Download" / "Other" / (time + "-" + EnterpriseDevice::kDefaultSerial) /
            ("trackingData_" + time + ".txt");
   }
-
-  TempDir dir;
-  ScopedSimulatedHeadset headset_;
-  std::unique_ptr<engine::Engine> engine_;
-  OperatorConsole* console_ = nullptr;
 };
 
 TEST_F(VoiceEndToEndThreaded, SpokenPhrasesStartAndStopARecording) {
@@ -151,12 +108,7 @@ TEST_F(VoiceEndToEndThreaded, SpokenPhrasesStartAndStopARecording) {
   // A result holding both phrases starts the next recording: in the next second of the clock when
   // the one before started in this one, so that its names are its own.
   console("say 停止录制然后开始录制");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
-    frames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (!CollectSetting::Ins->isCollecting && std::chrono::steady_clock::now() < deadline);
-  EXPECT_TRUE(CollectSetting::Ins->isCollecting);
+  EXPECT_TRUE(stepUntil([this] { frames(1); }, [] { return CollectSetting::Ins->isCollecting; }, 10));
   EXPECT_EQ(recordings().size(), 2u);
 }
 
@@ -182,25 +134,19 @@ TEST_F(VoiceEndToEndThreaded, ErrorsFromAnyThreadReachTheLogFileInTheDataFolder)
 TEST_F(VoiceEndToEndThreaded, TheCommandRecogniserHearsAScriptedAnswer) {
   console("recognizer hear 开始吧 0.8 停止吧 0.9");
   console("press Canvas/VoiceCommand/Listen");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The recogniser answers on a thread of its own.
   std::string status;
-  while (std::chrono::steady_clock::now() < deadline) {
-    engine_->step(0.0);
+  const auto statusHolds = [&](const char* part) {
     status = console("show Canvas/VoiceCommand/Status");
-    if (status.find("识别成功") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return status.find(part) != std::string::npos;
+  };
+  EXPECT_TRUE(stepUntil([this] { engine_->step(0.0); }, [&] { return statusHolds("识别成功"); }, 20));
   EXPECT_EQ(status, "Canvas/VoiceCommand/Status text: 识别成功: 停止 (0.90)\n");
   EXPECT_EQ(console("show Canvas/VoiceCommand/Recognized"), "Canvas/VoiceCommand/Recognized text: 停止\n");
 
   console("recognizer error 9");
   console("press Canvas/VoiceCommand/Listen");
-  while (std::chrono::steady_clock::now() < deadline) {
-    engine_->step(0.0);
-    status = console("show Canvas/VoiceCommand/Status");
-    if (status.find("错误") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(stepUntil([this] { engine_->step(0.0); }, [&] { return statusHolds("错误"); }, 20));
   EXPECT_EQ(status, "Canvas/VoiceCommand/Status text: 语音识别错误: 权限被拒绝\n");
   console("recognizer hear 开始 0.5 停止", true);
   console("recognizer hear 开始 停止 0.5", false);
@@ -212,9 +158,8 @@ TEST_F(VoiceEndToEndThreaded, TheCommandRecogniserHearsAScriptedAnswer) {
 // speech stand-ins' settings, as an operator would (every frame counts 1/60 s).
 AppResult runVoiceApp(const std::string& script, const std::vector<std::string>& settings) {
   TempDir dir;
-  writeFile(dir / "script.txt", script + "quit\n");
-  std::vector<std::string> args = {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(),
-                                   "--no-stdin", "--script", (dir / "script.txt").string(), "--sim", "clock=frames"};
+  auto args = scriptedStart(dir, script + "quit\n");
+  args.insert(args.end(), {"--sim", "clock=frames"});
   for (const std::string& setting : settings) args.insert(args.end(), {"--sim", setting});
   return runApp(args);
 }

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/panels/ScrollView.h"
@@ -83,7 +85,7 @@ TEST_F(FeedbackTest, ErrorsAndExceptionsAddTwoOverlayLinesAndOthersNone) {
 
 TEST_F(FeedbackTest, TheOverlayKeepsTheLast21Lines) {
   makeErrorDisplay();
-  for (int i = 0; i < 30; ++i) Log::write(LogType::Error, "e" + std::to_string(i), "s" + std::to_string(i));
+  for (int i = 0; i < 30; ++i) Log::write(LogType::Error, fmt::format("e{}", i), fmt::format("s{}", i));
   const auto& lines = ErrorDisplay::mLines();
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines.front(), "s19");
@@ -209,7 +211,7 @@ TEST_F(FeedbackTest, LogViewClonesRowsThenRecyclesTheFirstAndScrollsAFrameLater)
   frames(1);
   EXPECT_FLOAT_EQ(scroll.verticalPosition(), 0.0f);
 
-  for (int i = 0; i < 17; ++i) LogView::Push("m" + std::to_string(i), "", LogType::Info);
+  for (int i = 0; i < 17; ++i) LogView::Push(fmt::format("m{}", i), "", LogType::Info);
   frames(1);
   ASSERT_EQ(content.transform().childCount(), 21);
   Text* first = rowText(0);

@@ -65,6 +65,17 @@ std::filesystem::path appBinary() {
   return std::filesystem::path(dir) / "app" / "headset-client";
 }
 
+std::vector<std::string> appFolders(const TempDir& dir) {
+  return {"--data-dir", (dir / "data").string(), "--storage-root", (dir / "sdcard").string(), "--no-stdin"};
+}
+
+std::vector<std::string> scriptedStart(const TempDir& dir, const std::string& commands, const std::string& name) {
+  writeFile(dir / name, commands);
+  auto args = appFolders(dir);
+  args.insert(args.end(), {"--script", (dir / name).string()});
+  return args;
+}
+
 AppResult runApp(const std::vector<std::string>& args, double timeoutSeconds) {
   const auto out = tempOutput("out");
   const auto err = tempOutput("err");

@@ -6,7 +6,16 @@
 
 namespace testing_support {
 
+class TempDir;
+
 std::filesystem::path appBinary();
+
+// The flags of a start on the test folder's own "data" and "sdcard" folders, without standard
+// input.
+std::vector<std::string> appFolders(const TempDir& dir);
+// The same with a script of `commands`, written into the test folder as `name`.
+std::vector<std::string> scriptedStart(const TempDir& dir, const std::string& commands,
+                                       const std::string& name = "script.txt");
 
 struct AppResult {
   int exitCode = -1;
