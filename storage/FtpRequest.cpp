@@ -38,6 +38,9 @@ bool IsReply(std::string_view line) {
          std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
+// A reply of 400 or above: the server's own words of why a request failed.
+bool IsRefusal(std::string_view line) { return IsReply(line) && line[0] >= '4'; }
+
 CURLcode RunTransfer(CURL* easy, FtpConnection* shared) {
   // The library's own blocking loop may sleep up to a second at a step that waits on no socket
   // (the data connection of a request on a reused connection, seen here as 1 s stalls in one
@@ -251,7 +254,7 @@ bool FtpRequest::Perform() {
   if (refusalReply_.empty()) refusalReply_ = std::move(sockets_->unreadRefusal);
   sockets_->unreadRefusal.clear();
   NoteWhereTheConnectionIs();
-  if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
+  if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || IsRefusal(commandReply_))) {
     commandRefused_ = true;
     error_ = "the server refused \"" + awaitedCommand_ + "\"";
     if (!commandReply_.empty()) error_ += " (" + commandReply_ + ")";
@@ -365,10 +368,8 @@ std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count,
   std::string line(data, bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   // libcurl also passes made-up header lines (a size, a date) through here; replies start with a code.
-  const bool reply = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                     std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
   // The QUIT that follows a failure is answered too: the refusal is the reply that tells why.
-  if (reply && line[0] >= '4') request->refusalReply_ = std::move(line);
+  if (IsRefusal(line)) request->refusalReply_ = std::move(line);
   return bytes;
 }
 
@@ -423,10 +424,9 @@ int FtpRequest::onCloseSocket(void* sockets, int fd) {
     if (got >= 4) {
       std::string line(waiting, static_cast<std::size_t>(got));
       line = line.substr(0, line.find_first_of("\r\n"));
-      if (IsReply(line) && line[0] >= '4') watched->unreadRefusal = line;
+      if (IsRefusal(line)) watched->unreadRefusal = line;
     }
-  }
-  else if (watched->beforeClosing)
+  } else if (watched->beforeClosing)
     watched->beforeClosing(fd);
   if (watched->latest == fd) watched->latest = -1;
   std::erase(watched->open, fd);
