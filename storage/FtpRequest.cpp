@@ -262,15 +262,10 @@ bool FtpRequest::Perform() {
   }
   if (code == CURLE_OK) return true;
   commandRefused_ = code == CURLE_QUOTE_ERROR;
-  if (code == CURLE_LOGIN_DENIED) {
-    // Another try would be refused the same way (and some servers hold each refusal for seconds).
-    loginRefused_ = true;
+  loginRefused_ = code == CURLE_LOGIN_DENIED;
+  if (loginRefused_) {
     error_ = "login refused";
-    if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
-    if (shared) shared->loginRefusal = error_;
-    return false;
-  }
-  if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
+  } else if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
     error_ = "stopped";
   } else if (code == CURLE_ABORTED_BY_CALLBACK && stalled_) {
     error_ = "the server took nothing for longer than " + std::to_string(limits_.lowSpeedSeconds) +
@@ -292,6 +287,8 @@ bool FtpRequest::Perform() {
   }
   // The server's own words tell a refusal apart (a full disk, a missing folder, a bad login).
   if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
+  // Another login would be refused the same way (and some servers hold each refusal for seconds).
+  if (loginRefused_ && shared) shared->loginRefusal = error_;
   return false;
 }
 
