@@ -416,10 +416,8 @@ TEST_F(FtpRefusalTest, ALoginWithALineBreakNeverReachesTheServer) {
   UpLoadFiles::FTPPASSWORD.set("");
 }
 
-class FtpThrottledThreaded : public FtpUploadTest {
- protected:
-  PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
-};
+// Each case starts a throttled server of its own.
+class FtpThrottledThreaded : public FtpUploadTest {};
 
 // Killed while the client still writes the file (a large one), or once all of it sits in the
 // connection's buffers and the client waits for the server's reply (a small one): either way the
