@@ -92,7 +92,7 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
     // The options of the request before are dropped; its connection stays open for this one.
     easy = static_cast<CURL*>(shared->handle());
     curl_easy_reset(easy);
-    ownsHandle_ = false;
+    shared_ = shared;
     sockets_ = &shared->sockets();
   } else {
     easy = curl_easy_init();
@@ -116,7 +116,7 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
   // The data connection goes to the control connection's host, whatever address PASV names.
   curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
-  if (ownsHandle_) {
+  if (!shared_) {
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   }
@@ -134,9 +134,9 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
 }
 
 FtpRequest::~FtpRequest() {
-  if (easy_ && ownsHandle_) curl_easy_cleanup(easyOf(easy_));
+  if (easy_ && !shared_) curl_easy_cleanup(easyOf(easy_));
   // The shared handle must point at nothing of this request (its buffers, callbacks and lists).
-  if (easy_ && !ownsHandle_) curl_easy_reset(easyOf(easy_));
+  if (easy_ && shared_) curl_easy_reset(easyOf(easy_));
   if (commands_) curl_slist_free_all(static_cast<curl_slist*>(commands_));
 }
 
@@ -158,10 +158,10 @@ void FtpRequest::PrepareCommands() {
   // those begin with going back to the login folder: a connection that the request before left in
   // another folder is taken back there first, so that the commands' paths mean the same folder as
   // on a fresh connection.
-  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
-  if (shared && shared->awayFromEntry && !shared->entryPath.empty() && !FtpUrl::HasLineBreakOrNul(shared->entryPath))
-    commands.push_back("CWD " + shared->entryPath);
-  commandsMayFail_ = shared != nullptr;
+  if (shared_ && shared_->awayFromEntry && !shared_->entryPath.empty() &&
+      !FtpUrl::HasLineBreakOrNul(shared_->entryPath))
+    commands.push_back("CWD " + shared_->entryPath);
+  commandsMayFail_ = shared_ != nullptr;
   for (const auto& command : commandTexts_) commands.push_back(commandsMayFail_ ? "*" + command : command);
   if (commandsMayFail_) {
     // The last command's reply decides; the trace shows which reply answers it.
@@ -180,12 +180,12 @@ void FtpRequest::PrepareCommands() {
 }
 
 void FtpRequest::NoteWhereTheConnectionIs() {
-  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
-  if (!shared) return;
+  if (!shared_) return;
   char* entry = nullptr;
-  if (curl_easy_getinfo(easyOf(easy_), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) shared->entryPath = entry;
+  if (curl_easy_getinfo(easyOf(easy_), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+    shared_->entryPath = entry;
   // A request into a folder leaves the connection there (or, after a failure, anywhere on the way).
-  shared->awayFromEntry = UrlNamesAFolder();
+  shared_->awayFromEntry = UrlNamesAFolder();
 }
 
 void FtpRequest::SetCommands(const std::vector<std::string>& commands) {
@@ -232,10 +232,9 @@ bool FtpRequest::Perform() {
     error_ = "stopped";
     return false;
   }
-  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
-  if (shared && !shared->loginRefusal.empty()) {
+  if (shared_ && !shared_->loginRefusal.empty()) {
     loginRefused_ = true;
-    error_ = shared->loginRefusal;
+    error_ = shared_->loginRefusal;
     return false;
   }
   errorBuffer_[0] = '\0';
@@ -249,7 +248,7 @@ bool FtpRequest::Perform() {
         stalled_ = true;
     };
   sockets_->unreadRefusal.clear();
-  const CURLcode code = RunTransfer(easyOf(easy_), shared);
+  const CURLcode code = RunTransfer(easyOf(easy_), shared_);
   sockets_->beforeClosing = nullptr;
   if (refusalReply_.empty()) refusalReply_ = std::move(sockets_->unreadRefusal);
   sockets_->unreadRefusal.clear();
@@ -288,7 +287,7 @@ bool FtpRequest::Perform() {
   // The server's own words tell a refusal apart (a full disk, a missing folder, a bad login).
   if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
   // Another login would be refused the same way (and some servers hold each refusal for seconds).
-  if (loginRefused_ && shared) shared->loginRefusal = error_;
+  if (loginRefused_ && shared_) shared_->loginRefusal = error_;
   return false;
 }
 
