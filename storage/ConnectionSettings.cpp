@@ -97,11 +97,10 @@ bool ConnectionSettings::WritePassword(const std::string& password) {
   return true;
 }
 
-void ConnectionSettings::ApplyToClients(bool reportRefusal) {
+void ConnectionSettings::ApplyToClients(const std::string& password, bool reportRefusal) {
   UpLoad::UpLoadFiles::FTPUSERNAME.set(FtpUser());
   // A line break would end the PASS command and start another: such a text never reaches the
   // client (a file written by hand may well end in one).
-  const std::string password = FtpPassword();
   const bool refused = UpLoad::FtpUrl::HasLineBreakOrNul(password);
   if (refused && reportRefusal)
     engine::Log::error(std::string("[ConnectionSettings] The stored FTP password holds a line break or NUL and is not "
@@ -122,26 +121,26 @@ void ConnectionSettings::onCreated() {
       if (ftpPasswordState) ftpPasswordState->setText("typed, not stored yet");
     });
   if (setButton) setButton->onClick().addListener([this] { Store(); });
-  ShowStored();
-  ApplyToClients(true);
+  const std::string stored = FtpPassword();
+  ShowStored(stored);
+  ApplyToClients(stored, true);
 }
 
 void ConnectionSettings::onStart() {
   // The other clients may have been made after this component.
-  ApplyToClients();
+  ApplyToClients(FtpPassword());
 }
 
-void ConnectionSettings::ShowStored() {
+void ConnectionSettings::ShowStored(const std::string& password) {
   if (ftpUser) ftpUser->setTextWithoutNotify(FtpUser());
   if (ftpPort) ftpPort->setTextWithoutNotify(std::to_string(FtpPort()));
   if (taskListPort) taskListPort->setTextWithoutNotify(std::to_string(TaskListPort()));
   if (apiBaseUrl) apiBaseUrl->setTextWithoutNotify(ApiBaseUrl());
   if (ftpPassword) ftpPassword->setTextWithoutNotify("");
-  if (ftpPasswordState) ftpPasswordState->setText(PasswordState());
+  if (ftpPasswordState) ftpPasswordState->setText(PasswordState(password));
 }
 
-std::string ConnectionSettings::PasswordState() {
-  const std::string password = FtpPassword();
+std::string ConnectionSettings::PasswordState(const std::string& password) {
   if (UpLoad::FtpUrl::HasLineBreakOrNul(password)) return kRefusedPasswordState;
   return password.empty() ? "empty" : "set";
 }
@@ -169,13 +168,13 @@ void ConnectionSettings::Store() {
     for (const auto& item : refused) list += (list.empty() ? "" : "; ") + item;
     engine::Log::warning("[ConnectionSettings] Not stored: " + list + ". The settings in use stay");
     typedPassword_.reset();
-    ShowStored();
+    ShowStored(FtpPassword());
     return;
   }
   if (typedPassword_ && !WritePassword(*typedPassword_)) {
     engine::Log::error("[ConnectionSettings] The FTP password could not be stored in the data folder; nothing changed");
     typedPassword_.reset();
-    ShowStored();
+    ShowStored(FtpPassword());
     return;
   }
   typedPassword_.reset();
@@ -183,9 +182,10 @@ void ConnectionSettings::Store() {
   engine::Preferences::setInt(kFtpPortKey, *ftpPortValue);
   engine::Preferences::setInt(kTaskListPortKey, *listPortValue);
   engine::Preferences::setString(kApiBaseUrlKey, baseUrl);
-  ApplyToClients();
-  ShowStored();
+  const std::string stored = FtpPassword();
+  ApplyToClients(stored);
+  ShowStored(stored);
   engine::Log::info(fmt::format(
       "[ConnectionSettings] Stored: FTP user \"{}\", password {}, FTP port {}, task list port {}, REST base {}",
-      engine::printable(user), PasswordState(), *ftpPortValue, *listPortValue, baseUrl));
+      engine::printable(user), PasswordState(stored), *ftpPortValue, *listPortValue, baseUrl));
 }

@@ -62,10 +62,11 @@ class ConnectionSettings : public engine::Component {
   void onStart() override;
 
  private:
-  // An unusable stored password is logged when `reportRefusal` (once, at creation).
-  static void ApplyToClients(bool reportRefusal = false);
-  static std::string PasswordState();
-  void ShowStored();
+  // Each takes the stored password as read once by its caller (FtpPassword). An unusable one is
+  // logged when `reportRefusal` (once, at creation).
+  static void ApplyToClients(const std::string& password, bool reportRefusal = false);
+  static std::string PasswordState(const std::string& password);
+  void ShowStored(const std::string& password);
   static bool WritePassword(const std::string& password);
 
   // A password typed since the last Set.

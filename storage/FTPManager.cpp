@@ -331,12 +331,10 @@ void FTPManager::onFrame() {
 
 void FTPManager::ShowProgress(float percentage, bool failed, bool kept, bool loginRefused, engine::Text* label,
                               engine::Slider* slider) {
-  const double rounded = HalfEvenRounding::Round(percentage);
-  const std::string words =
-      failed ? std::string(kFailedText) + (loginRefused ? kLoginRefusedText : "") : kept ? kKeptText : "";
   if (label)
-    label->setText(HalfEvenRounding::Text(percentage) + "%" + words);
-  if (slider) slider->setValue(static_cast<float>(rounded));
+    label->setText(HalfEvenRounding::Text(percentage) + "%" + (failed ? kFailedText : kept ? kKeptText : "") +
+                   (failed && loginRefused ? kLoginRefusedText : ""));
+  if (slider) slider->setValue(static_cast<float>(HalfEvenRounding::Round(percentage)));
 }
 
 void FTPManager::DownLoad() {

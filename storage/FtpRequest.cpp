@@ -38,6 +38,9 @@ bool IsReply(std::string_view line) {
          std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
 }
 
+// A reply of 400 or above: the server's own words of why a request failed.
+bool IsRefusal(std::string_view line) { return IsReply(line) && line[0] >= '4'; }
+
 CURLcode RunTransfer(CURL* easy, FtpConnection* shared) {
   // The library's own blocking loop may sleep up to a second at a step that waits on no socket
   // (the data connection of a request on a reused connection, seen here as 1 s stalls in one
@@ -89,7 +92,7 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
     // The options of the request before are dropped; its connection stays open for this one.
     easy = static_cast<CURL*>(shared->handle());
     curl_easy_reset(easy);
-    ownsHandle_ = false;
+    shared_ = shared;
     sockets_ = &shared->sockets();
   } else {
     easy = curl_easy_init();
@@ -113,7 +116,7 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
   // The data connection goes to the control connection's host, whatever address PASV names.
   curl_easy_setopt(easy, CURLOPT_FTP_SKIP_PASV_IP, 1L);
   curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
-  if (ownsHandle_) {
+  if (!shared_) {
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
   }
@@ -131,9 +134,9 @@ FtpRequest::FtpRequest(const Login& login, const Limits& limits, const std::atom
 }
 
 FtpRequest::~FtpRequest() {
-  if (easy_ && ownsHandle_) curl_easy_cleanup(easyOf(easy_));
+  if (easy_ && !shared_) curl_easy_cleanup(easyOf(easy_));
   // The shared handle must point at nothing of this request (its buffers, callbacks and lists).
-  if (easy_ && !ownsHandle_) curl_easy_reset(easyOf(easy_));
+  if (easy_ && shared_) curl_easy_reset(easyOf(easy_));
   if (commands_) curl_slist_free_all(static_cast<curl_slist*>(commands_));
 }
 
@@ -155,10 +158,10 @@ void FtpRequest::PrepareCommands() {
   // those begin with going back to the login folder: a connection that the request before left in
   // another folder is taken back there first, so that the commands' paths mean the same folder as
   // on a fresh connection.
-  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
-  if (shared && shared->awayFromEntry && !shared->entryPath.empty() && !FtpUrl::HasLineBreakOrNul(shared->entryPath))
-    commands.push_back("CWD " + shared->entryPath);
-  commandsMayFail_ = shared != nullptr;
+  if (shared_ && shared_->awayFromEntry && !shared_->entryPath.empty() &&
+      !FtpUrl::HasLineBreakOrNul(shared_->entryPath))
+    commands.push_back("CWD " + shared_->entryPath);
+  commandsMayFail_ = shared_ != nullptr;
   for (const auto& command : commandTexts_) commands.push_back(commandsMayFail_ ? "*" + command : command);
   if (commandsMayFail_) {
     // The last command's reply decides; the trace shows which reply answers it.
@@ -177,12 +180,12 @@ void FtpRequest::PrepareCommands() {
 }
 
 void FtpRequest::NoteWhereTheConnectionIs() {
-  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
-  if (!shared) return;
+  if (!shared_) return;
   char* entry = nullptr;
-  if (curl_easy_getinfo(easyOf(easy_), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) shared->entryPath = entry;
+  if (curl_easy_getinfo(easyOf(easy_), CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+    shared_->entryPath = entry;
   // A request into a folder leaves the connection there (or, after a failure, anywhere on the way).
-  shared->awayFromEntry = UrlNamesAFolder();
+  shared_->awayFromEntry = UrlNamesAFolder();
 }
 
 void FtpRequest::SetCommands(const std::vector<std::string>& commands) {
@@ -229,10 +232,9 @@ bool FtpRequest::Perform() {
     error_ = "stopped";
     return false;
   }
-  FtpConnection* shared = ownsHandle_ ? nullptr : FtpConnection::Current();
-  if (shared && !shared->loginRefusal.empty()) {
+  if (shared_ && !shared_->loginRefusal.empty()) {
     loginRefused_ = true;
-    error_ = shared->loginRefusal;
+    error_ = shared_->loginRefusal;
     return false;
   }
   errorBuffer_[0] = '\0';
@@ -246,12 +248,12 @@ bool FtpRequest::Perform() {
         stalled_ = true;
     };
   sockets_->unreadRefusal.clear();
-  const CURLcode code = RunTransfer(easyOf(easy_), shared);
+  const CURLcode code = RunTransfer(easyOf(easy_), shared_);
   sockets_->beforeClosing = nullptr;
   if (refusalReply_.empty()) refusalReply_ = std::move(sockets_->unreadRefusal);
   sockets_->unreadRefusal.clear();
   NoteWhereTheConnectionIs();
-  if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || commandReply_[0] >= '4')) {
+  if (code == CURLE_OK && commandsMayFail_ && (commandReply_.empty() || IsRefusal(commandReply_))) {
     commandRefused_ = true;
     error_ = "the server refused \"" + awaitedCommand_ + "\"";
     if (!commandReply_.empty()) error_ += " (" + commandReply_ + ")";
@@ -259,15 +261,10 @@ bool FtpRequest::Perform() {
   }
   if (code == CURLE_OK) return true;
   commandRefused_ = code == CURLE_QUOTE_ERROR;
-  if (code == CURLE_LOGIN_DENIED) {
-    // Another try would be refused the same way (and some servers hold each refusal for seconds).
-    loginRefused_ = true;
+  loginRefused_ = code == CURLE_LOGIN_DENIED;
+  if (loginRefused_) {
     error_ = "login refused";
-    if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
-    if (shared) shared->loginRefusal = error_;
-    return false;
-  }
-  if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
+  } else if (code == CURLE_ABORTED_BY_CALLBACK && stopRequested()) {
     error_ = "stopped";
   } else if (code == CURLE_ABORTED_BY_CALLBACK && stalled_) {
     error_ = "the server took nothing for longer than " + std::to_string(limits_.lowSpeedSeconds) +
@@ -289,6 +286,8 @@ bool FtpRequest::Perform() {
   }
   // The server's own words tell a refusal apart (a full disk, a missing folder, a bad login).
   if (!refusalReply_.empty()) error_ += " (" + refusalReply_ + ")";
+  // Another login would be refused the same way (and some servers hold each refusal for seconds).
+  if (loginRefused_ && shared_) shared_->loginRefusal = error_;
   return false;
 }
 
@@ -365,10 +364,8 @@ std::size_t FtpRequest::onReply(char* data, std::size_t size, std::size_t count,
   std::string line(data, bytes);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   // libcurl also passes made-up header lines (a size, a date) through here; replies start with a code.
-  const bool reply = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
-                     std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]));
   // The QUIT that follows a failure is answered too: the refusal is the reply that tells why.
-  if (reply && line[0] >= '4') request->refusalReply_ = std::move(line);
+  if (IsRefusal(line)) request->refusalReply_ = std::move(line);
   return bytes;
 }
 
@@ -423,10 +420,9 @@ int FtpRequest::onCloseSocket(void* sockets, int fd) {
     if (got >= 4) {
       std::string line(waiting, static_cast<std::size_t>(got));
       line = line.substr(0, line.find_first_of("\r\n"));
-      if (IsReply(line) && line[0] >= '4') watched->unreadRefusal = line;
+      if (IsRefusal(line)) watched->unreadRefusal = line;
     }
-  }
-  else if (watched->beforeClosing)
+  } else if (watched->beforeClosing)
     watched->beforeClosing(fd);
   if (watched->latest == fd) watched->latest = -1;
   std::erase(watched->open, fd);

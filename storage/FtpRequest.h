@@ -92,8 +92,8 @@ class FtpRequest {
   void ReportUpload(std::int64_t held);
 
   void* easy_ = nullptr;
-  // False when the handle is the shared connection's.
-  bool ownsHandle_ = true;
+  // The shared connection whose handle the request uses, or none when it has a handle of its own.
+  FtpConnection* shared_ = nullptr;
   void* commands_ = nullptr;
   std::vector<std::string> commandTexts_;
   std::string url_;

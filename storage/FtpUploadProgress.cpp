@@ -34,9 +34,8 @@ FtpUploadProgress::Clock::duration FtpUploadProgress::BufferAllowance() const {
 
 void FtpUploadProgress::Handed(std::size_t bytes) {
   if (bytes == 0) return;
-  const auto now = Clock::now();
   handed_ += static_cast<std::int64_t>(bytes);
-  lastMove_ = now;
+  lastMove_ = Clock::now();
 }
 
 std::int64_t FtpUploadProgress::Measure(int dataSocket) {

@@ -41,7 +41,6 @@ class FtpUploadProgress {
   // Takes a look at the data connection (a socket, or -1 once it is gone) and returns the bytes the
   // server is believed to hold.
   std::int64_t Measure(int dataSocket);
-  std::int64_t Held() const { return held_; }
   // True once bytes were handed and nothing moved for the stall allowance since.
   bool Stalled() const;
 

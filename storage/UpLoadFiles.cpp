@@ -250,10 +250,7 @@ bool UpLoadFiles::UploadFiles(const std::string& ftpPath, const std::string& loc
       // A server that still answers tells what it kept (a full disk keeps the part before).
       std::string ignored;
       if (worthAsking && !(stop && stop->load()))
-        if (const auto kept = sizeOf(session, target, ignored)) {
-          progress = 0.0f;
-          show(*kept);
-        }
+        if (const auto kept = sizeOf(session, target, ignored)) show(*kept);
       return failed(*transferError);
     }
     file.reset();

@@ -51,11 +51,7 @@ class FtpUploadTest : public EngineFixture {
  protected:
   void SetUp() override {
     EngineFixture::SetUp();
-    server = std::make_unique<PyFtpServer>(options());
-    server->start();
-    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
-    UpLoadFiles::FTPUSERNAME.set(server->user());
-    UpLoadFiles::FTPPASSWORD.set(server->password());
+    startServer(options());
     // libcurl counts the login in the connect time-out, and a refused login takes the server's
     // failure delay (2-3 s): generous limits, so that a loaded machine still gets the answers.
     UpLoadFiles::SetLimits({30000, 30, 1024, 30});
@@ -69,6 +65,14 @@ class FtpUploadTest : public EngineFixture {
     EngineFixture::TearDown();
   }
   virtual PyFtpServer::Options options() { return {}; }
+  // A server in place of the one before, and the client's login to it.
+  void startServer(PyFtpServer::Options options) {
+    server = std::make_unique<PyFtpServer>(options);
+    server->start();
+    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
+    UpLoadFiles::FTPUSERNAME.set(server->user());
+    UpLoadFiles::FTPPASSWORD.set(server->password());
+  }
 
   fs::path local(const std::string& name, const std::string& bytes) {
     const fs::path file = temp_ / "local" / name;
@@ -412,10 +416,8 @@ TEST_F(FtpRefusalTest, ALoginWithALineBreakNeverReachesTheServer) {
   UpLoadFiles::FTPPASSWORD.set("");
 }
 
-class FtpThrottledThreaded : public FtpUploadTest {
- protected:
-  PyFtpServer::Options options() override { return {.maxRateBytesPerSecond = 256 * 1024}; }
-};
+// Each case starts a throttled server of its own.
+class FtpThrottledThreaded : public FtpUploadTest {};
 
 // Killed while the client still writes the file (a large one), or once all of it sits in the
 // connection's buffers and the client waits for the server's reply (a small one): either way the
@@ -430,11 +432,7 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
   for (const Case c : {Case{24 * 1024 * 1024, 256 * 1024, 256 * 1024, "Connection reset by peer"},
                        Case{200 * 1000, 16 * 1024, 16 * 1024, "the server closed the connection before its reply"}}) {
     SCOPED_TRACE(c.size);
-    server = std::make_unique<PyFtpServer>(PyFtpServer::Options{.maxRateBytesPerSecond = c.rate});
-    server->start();
-    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
-    UpLoadFiles::FTPUSERNAME.set(server->user());
-    UpLoadFiles::FTPPASSWORD.set(server->password());
+    startServer({.maxRateBytesPerSecond = c.rate});
     clearLog();
     const std::string bytes = randomBytes(c.size, 3);
     const fs::path file = local("CameraRecord.mp4", bytes);
@@ -471,14 +469,10 @@ TEST_F(FtpThrottledThreaded, AServerKilledDuringATransferFailsTheUploadWithoutHa
 // failure it shows what the server kept where the server can tell.
 class FtpSlowLinkThreaded : public FtpUploadTest {
  protected:
-  // A server of the test's own in place of the fixture's.
-  void startServer(PyFtpServer::Options options) {
-    server = std::make_unique<PyFtpServer>(options);
-    server->start();
+  // A server of the test's own in place of the fixture's, with the upload's task folder.
+  void startServerWithTask(PyFtpServer::Options options) {
+    startServer(options);
     server->makeUserFolder("Task");
-    UpLoadFiles::FTPCONSTR.set(server->rootUrl());
-    UpLoadFiles::FTPUSERNAME.set(server->user());
-    UpLoadFiles::FTPPASSWORD.set(server->password());
   }
   // What the server has written of the file so far.
   std::int64_t onDisk() const {
@@ -521,7 +515,7 @@ class FtpSlowLinkThreaded : public FtpUploadTest {
 };
 
 TEST_F(FtpSlowLinkThreaded, AFileNeedingSeveralTimesTheLimitsArrivesWhole) {
-  startServer({.maxRateBytesPerSecond = 64 * 1024});
+  startServerWithTask({.maxRateBytesPerSecond = 64 * 1024});
   // Limits of 3 s for a file of 16 s: the reply to its end comes long after the last byte left.
   UpLoadFiles::SetLimits({30000, 3, 1024, 3});
   const std::string bytes = randomBytes(1024 * 1024, 11);
@@ -543,7 +537,7 @@ TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
   UpLoadFiles::SetLimits({30000, 30, 1024, 30});
   {
     SCOPED_TRACE("killed");
-    startServer({.maxRateBytesPerSecond = 64 * 1024});
+    startServerWithTask({.maxRateBytesPerSecond = 64 * 1024});
     clearLog();
     EXPECT_FALSE(uploadWatched(bytes, total / 2));
     EXPECT_FALSE(done);
@@ -555,7 +549,7 @@ TEST_F(FtpSlowLinkThreaded, ThePercentageNeverRunsAheadOfTheServerThatFails) {
   {
     SCOPED_TRACE("disk full");
     constexpr long kRoom = 200000;  // 22.2 %
-    startServer({.maxRateBytesPerSecond = 64 * 1024, .diskSpaceBytes = kRoom});
+    startServerWithTask({.maxRateBytesPerSecond = 64 * 1024, .diskSpaceBytes = kRoom});
     clearLog();
     overstated = 0;
     EXPECT_FALSE(uploadWatched(bytes));

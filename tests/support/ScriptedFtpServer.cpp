@@ -11,30 +11,6 @@
 namespace testing_support {
 namespace {
 
-int listenOn(int backlog, int receiveBuffer = 0) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  const int on = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  // Before listening, so that accepted connections offer a small window from the start.
-  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int portOf(int fd) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  return ntohs(address.sin_port);
-}
-
 void say(int fd, const std::string& line) {
   const std::string text = line + "\r\n";
   std::size_t written = 0;
@@ -53,7 +29,31 @@ std::string join(const std::vector<std::string>& segments) {
 
 }  // namespace
 
-ScriptedFtpServer::ScriptedFtpServer(Options options) : options_(options), listener_(listenOn(8)) {
+int ListenOnLoopback(int backlog, int receiveBuffer) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // Before listening, so that accepted connections offer a small window from the start.
+  if (receiveBuffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, backlog) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int PortOf(int fd) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+ScriptedFtpServer::ScriptedFtpServer(Options options) : options_(options), listener_(ListenOnLoopback(8)) {
   if (listener_ < 0) throw std::runtime_error("scripted FTP server: no listening socket");
   thread_ = std::thread([this] { serve(); });
 }
@@ -64,7 +64,7 @@ ScriptedFtpServer::~ScriptedFtpServer() {
   close(listener_);
 }
 
-std::string ScriptedFtpServer::rootUrl() const { return "ftp://127.0.0.1:" + std::to_string(portOf(listener_)) + "/"; }
+std::string ScriptedFtpServer::rootUrl() const { return "ftp://127.0.0.1:" + std::to_string(PortOf(listener_)) + "/"; }
 
 bool ScriptedFtpServer::hasFile(const std::string& path) const {
   std::lock_guard lock(mutex_);
@@ -201,8 +201,8 @@ void ScriptedFtpServer::converse(int control) {
       say(control, "200 ok");
     } else if (verb == "EPSV") {
       if (dataListener >= 0) close(dataListener);
-      dataListener = listenOn(1, options_.stallData ? 4096 : 0);
-      say(control, "229 Entering Extended Passive Mode (|||" + std::to_string(portOf(dataListener)) + "|)");
+      dataListener = ListenOnLoopback(1, options_.stallData ? 4096 : 0);
+      say(control, "229 Entering Extended Passive Mode (|||" + std::to_string(PortOf(dataListener)) + "|)");
     } else if (verb == "LIST") {
       const int data = acceptData();
       say(control, "150 here it comes");

@@ -19,6 +19,12 @@
 
 namespace testing_support {
 
+// A listening TCP socket on 127.0.0.1 with a port of its own, or -1. `receiveBuffer`, when given,
+// is set before listening, so that accepted connections offer a small window from the start.
+int ListenOnLoopback(int backlog, int receiveBuffer = 0);
+// The port a socket is bound to.
+int PortOf(int fd);
+
 class ScriptedFtpServer {
  public:
   struct Options {
