@@ -93,6 +93,12 @@ struct Peer {
     if (!scripted->hasFile(path)) return std::nullopt;
     return scripted->file(path);
   }
+  // How much of the file at `path` the real server has written so far (0 before it exists).
+  std::uintmax_t written(const std::string& path) const {
+    std::error_code error;
+    const auto size = fs::file_size(ftpd->home() / path, error);
+    return error ? 0 : size;
+  }
 };
 
 class RecordingUploadThreaded : public RecordingUploadFixture {
@@ -116,6 +122,12 @@ class RecordingUploadThreaded : public RecordingUploadFixture {
       frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+  }
+  // Frames until the real server has written more than `share` of `bytes` at `path`: a moment in
+  // the middle of the file, told by the server's disk rather than by the client's percentage,
+  // which is cautious and may still read a few percent when the whole file has arrived.
+  void framesUntilWritten(const Peer& peer, const std::string& path, const std::string& bytes, double share) {
+    framesUntil([&] { return static_cast<double>(peer.written(path)) > share * static_cast<double>(bytes.size()); });
   }
 };
 
@@ -276,9 +288,8 @@ TEST_F(RecordingUploadThreaded, FailuresKeepTheLocalFilesAndEndWithoutAHandOff) 
        // Struck by what the server's disk shows, not by the client's cautious percentage, which
        // may still read 10 % when the whole file is there.
        .during = [](Peer& p, const RecordingUploadFixture::Recording& r) {
-         std::error_code error;
-         const auto arrived = fs::file_size(p.ftpd->home() / r.remoteFolder("Other") / r.video, error);
-         if (p.ftpd->running() && !error && arrived * 10 > r.videoBytes.size()) p.ftpd->stop();
+         if (p.ftpd->running() && p.written(r.remoteFolder("Other") + "/" + r.video) * 10 > r.videoBytes.size())
+           p.ftpd->stop();
        },
        .onServer = {"txt"},
        .keptLocally = {"mp4", "wav"},
@@ -479,7 +490,7 @@ TEST_F(RecordingUploadThreaded, ARetryNamesThePartialCopiesAndACompleteRecording
                              randomBytes(50000, 30));
   const std::string folder = r.remoteFolder("Other");
   manager->UpLoad();
-  framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
+  framesUntilWritten(peer, folder + "/" + r.video, r.videoBytes, 0.1);
   peer.ftpd->stop();
   ASSERT_TRUE(untilUploadEnds());
   frames(40);
@@ -519,7 +530,7 @@ TEST_F(RecordingUploadThreaded, ARetryAfterAPartialFailureUnderATaskSendsTheRest
                              randomBytes(50000, 10));
   const std::string folder = r.remoteFolder("12");
   manager->UpLoad();
-  framesUntil([&] { return manager->upload_mp4.load() > 10.0f; });
+  framesUntilWritten(peer, folder + "/" + r.video, r.videoBytes, 0.1);
   peer.ftpd->stop();
   ASSERT_TRUE(untilUploadEnds());
   frames(40);
@@ -612,7 +623,7 @@ TEST_F(RecordingUploadThreaded, TheWorkerKeepsToTheDescriptorAndRootOfItsStart) 
   const Recording r = record("2026-03-02-10-00-00", allByteValues(70000), randomBytes(8 * 1024 * 1024, 21),
                              randomBytes(20000, 22));
   manager->UpLoad();
-  framesUntil([&] { return manager->upload_mp4.load() > 5.0f; });
+  framesUntilWritten(peer, r.remoteFolder("3") + "/" + r.video, r.videoBytes, 0.05);
   ASSERT_TRUE(manager->uploadRunning());
   // Meanwhile a new recording starts, another task is chosen and the address is being edited.
   manager->TimeFolder = "2026-03-02-10-00-09";
@@ -639,7 +650,7 @@ TEST_F(RecordingUploadThreaded, ASecondPressDuringAnUploadStartsNothing) {
   const Recording r = record("2026-03-03-10-00-00", allByteValues(70000), randomBytes(4 * 1024 * 1024, 31),
                              randomBytes(20000, 32));
   manager->UpLoad();
-  framesUntil([&] { return manager->upload_mp4.load() > 5.0f; });
+  framesUntilWritten(peer, r.remoteFolder("Other") + "/" + r.video, r.videoBytes, 0.05);
   ASSERT_TRUE(manager->uploadRunning());
   manager->UpLoad();
   EXPECT_TRUE(loggedContains("[FTPManager] Upload refused: an upload is running", engine::LogType::Warning));
@@ -735,13 +746,15 @@ TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile)
   struct Case {
     const char* name;
     std::function<Peer()> make;
-    std::function<bool(Peer&, FTPManager&)> underWay;
+    std::function<bool(Peer&, const Recording&)> underWay;
   };
   const Case cases[] = {
       {"a throttled transfer", [] { return Peer::real({.maxRateBytesPerSecond = 1024 * 1024}); },
-       [](Peer&, FTPManager& m) { return m.upload_mp4.load() > 2.0f; }},
+       [](Peer& p, const Recording& r) {
+         return p.written(r.remoteFolder("Other") + "/" + r.video) * 50 > r.videoBytes.size();
+       }},
       {"a stalled transfer", [] { return Peer::fake({0, true, false}); },
-       [](Peer& p, FTPManager&) { return p.scripted->dataStalled(); }},
+       [](Peer& p, const Recording&) { return p.scripted->dataStalled(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -754,7 +767,7 @@ TEST_F(RecordingUploadThreaded, QuittingDuringAnUploadEndsAtOnceAndKeepsTheFile)
     const Recording r = record("2026-03-07-10-00-00", "t", randomBytes(16 * 1024 * 1024, 41), std::string("a"));
     manager->UpLoad();
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!c.underWay(peer, *manager) && Clock::now() < deadline) {
+    while (!c.underWay(peer, r) && Clock::now() < deadline) {
       frames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
