@@ -41,8 +41,10 @@ PrefState& state() {
 
 // --- Reading the file -------------------------------------------------------------------------
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 std::size_t skipBlanks(std::string_view text, std::size_t i) {
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  while (i < text.size() && isBlank(text[i])) ++i;
   return i;
 }
 
@@ -103,7 +105,7 @@ std::optional<std::vector<RawEntry>> rawEntries(std::string_view text) {
     const std::size_t end = valueEnd(text, i);
     if (end == std::string_view::npos) return std::nullopt;
     std::string_view value = text.substr(i, end - i);
-    while (!value.empty() && skipBlanks(value, value.size() - 1) == value.size()) value.remove_suffix(1);
+    while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
     entries.push_back({key, value});
     i = end + 1;
     if (text[end] == '}') return skipBlanks(text, i) == text.size() ? std::optional(entries) : std::nullopt;
