@@ -260,8 +260,12 @@ bool writeFile(const Json& values, const std::string& what) {
 // `value` none removes the entry.
 bool store(std::string_view key, std::optional<Json> value, const std::string& what) {
   auto& values = loaded();
+  const auto it = values.find(key);
+  // A value in memory is one the file holds: storing it again (the time client does after every
+  // sync) writes nothing. A removal always writes: the file may hold a value dropped on reading.
+  if (value && it != values.end() && *it == *value) return true;
   std::optional<Json> before;
-  if (const auto it = values.find(key); it != values.end()) before = std::move(*it);
+  if (it != values.end()) before = std::move(*it);
   if (value) {
     values[std::string(key)] = std::move(*value);
   } else {
