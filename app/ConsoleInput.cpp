@@ -5,7 +5,6 @@
 void ConsoleInput::poll(std::deque<std::string>& lines) {
   if (!open_) return;
   pollfd fd{fd_, POLLIN, 0};
-  std::string arrived;
   while (::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP))) {
     char chunk[4096];
     const ssize_t got = ::read(fd_, chunk, sizeof chunk);
@@ -13,9 +12,8 @@ void ConsoleInput::poll(std::deque<std::string>& lines) {
       open_ = false;
       break;
     }
-    arrived.append(chunk, static_cast<std::size_t>(got));
+    take(std::string_view(chunk, static_cast<std::size_t>(got)), lines);
   }
-  take(arrived, lines);
   if (!open_ && !buffer_.empty()) {
     lines.push_back(std::move(buffer_));
     buffer_.clear();

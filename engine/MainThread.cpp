@@ -77,11 +77,12 @@ void runPostedWork() {
 
 void waitForNextFrame(std::chrono::steady_clock::time_point due) {
   while (true) {
+    {
+      // False once `due` has come with nothing left to run.
+      std::unique_lock lock(promptMutex);
+      if (!promptPosted.wait_until(lock, due, [] { return !prompt.empty(); })) return;
+    }
     runPromptWork();
-    std::unique_lock lock(promptMutex);
-    if (!prompt.empty()) continue;
-    if (std::chrono::steady_clock::now() >= due) return;
-    promptPosted.wait_until(lock, due, [] { return !prompt.empty(); });
   }
 }
 

@@ -42,10 +42,7 @@ class OrderedWorker {
   }
 
   // Whether a job handed over has not yet run to its end.
-  bool pending() const {
-    std::lock_guard lock(mutex_);
-    return current_.has_value() || !queue_.empty();
-  }
+  bool pending() const { return pending([](const Job&) { return true; }); }
 
   // Whether a job that has not yet run to its end is one that `matches`.
   template <class Predicate>

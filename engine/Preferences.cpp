@@ -41,8 +41,10 @@ PrefState& state() {
 
 // --- Reading the file -------------------------------------------------------------------------
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 std::size_t skipBlanks(std::string_view text, std::size_t i) {
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  while (i < text.size() && isBlank(text[i])) ++i;
   return i;
 }
 
@@ -103,7 +105,7 @@ std::optional<std::vector<RawEntry>> rawEntries(std::string_view text) {
     const std::size_t end = valueEnd(text, i);
     if (end == std::string_view::npos) return std::nullopt;
     std::string_view value = text.substr(i, end - i);
-    while (!value.empty() && skipBlanks(value, value.size() - 1) == value.size()) value.remove_suffix(1);
+    while (!value.empty() && isBlank(value.back())) value.remove_suffix(1);
     entries.push_back({key, value});
     i = end + 1;
     if (text[end] == '}') return skipBlanks(text, i) == text.size() ? std::optional(entries) : std::nullopt;
@@ -258,8 +260,12 @@ bool writeFile(const Json& values, const std::string& what) {
 // `value` none removes the entry.
 bool store(std::string_view key, std::optional<Json> value, const std::string& what) {
   auto& values = loaded();
+  const auto it = values.find(key);
+  // A value in memory is one the file holds: storing it again (the time client does after every
+  // sync) writes nothing. A removal always writes: the file may hold a value dropped on reading.
+  if (value && it != values.end() && *it == *value) return true;
   std::optional<Json> before;
-  if (const auto it = values.find(key); it != values.end()) before = std::move(*it);
+  if (it != values.end()) before = std::move(*it);
   if (value) {
     values[std::string(key)] = std::move(*value);
   } else {

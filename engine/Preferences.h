@@ -1,10 +1,11 @@
 #pragma once
 // Persistent key-value preferences (text, whole number, number), kept as a JSON file in the data
 // folder. Every change is written at once through a temporary file renamed over the old one, so a
-// crash leaves either the old or the new file, never half of one. A change is kept in memory only
-// once the file holds it: a value the file cannot hold (text that is not UTF-8, a number that is
-// not finite) is refused, and a failed write leaves the preferences as they were; either is logged
-// as an error naming the setting, and the setter returns false.
+// crash leaves either the old or the new file, never half of one; a value set again unchanged
+// writes nothing. A change is kept in memory only once the file holds it: a value the file cannot
+// hold (text that is not UTF-8, a number that is not finite) is refused, and a failed write leaves
+// the preferences as they were; either is logged as an error naming the setting, and the setter
+// returns false.
 //
 // Reading: a value that does not parse is dropped alone with a warning naming its key, the others
 // are kept; a stored value of the wrong kind or out of range for its setting gives the default,

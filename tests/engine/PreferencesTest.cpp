@@ -172,6 +172,27 @@ TEST_F(PreferencesFileTest, AFailedWriteNamesTheSettingAndKeepsThePreferencesAsT
   EXPECT_EQ(Preferences::getString("NtpServerIp"), "127.0.0.1");
 }
 
+// The time client stores its server and delay after every sync, on the main thread: a value set
+// again unchanged costs no write (and no flush to disk). A removal still writes, since the file may
+// hold a value that was dropped on reading.
+TEST_F(PreferencesFileTest, AValueSetAgainUnchangedWritesNothingAndARemovalStillWrites) {
+  writePreferences(R"({"NtpServerIp": "127.0.0.1", "AvgNetworkDelay": 3, "Bad": 1e400})");
+  EXPECT_FALSE(Preferences::hasKey("Bad"));
+  // A folder in the temporary file's place fails the next write (which clears it away).
+  const auto failNextWrite = [&] { std::filesystem::create_directories(temp_.path() / "data" / "preferences.json.tmp"); };
+  failNextWrite();
+  clearLog();
+  EXPECT_TRUE(Preferences::setString("NtpServerIp", "127.0.0.1"));
+  EXPECT_TRUE(Preferences::setInt("AvgNetworkDelay", 3));
+  EXPECT_TRUE(errors().empty());
+  EXPECT_FALSE(Preferences::setInt("AvgNetworkDelay", 4)) << "a change is written";
+  failNextWrite();
+  EXPECT_FALSE(Preferences::deleteKey("Bad")) << "a removal is written";
+  EXPECT_EQ(errors().size(), 2u);
+  EXPECT_TRUE(Preferences::deleteKey("Bad"));
+  EXPECT_EQ(testing_support::readFile(file()).find("Bad"), std::string::npos);
+}
+
 TEST_F(PreferencesFileTest, AFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
   std::filesystem::create_directories(file().parent_path());
   ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
