@@ -255,7 +255,7 @@ void HeadsetAudioRecorder::StartRecording() {
   // A recording that waits for the next second to open: the audio follows it into its folder.
   if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) {
     awaitingOpen_ = true;
-    openWait_ = startRoutine(waitForRecordingOpen());
+    openWait_ = startRoutine(waitForRecordingOpen(RecordRGBMP4::Ins->recordingsOpened()));
     return;
   }
 
@@ -293,10 +293,12 @@ void HeadsetAudioRecorder::StartRecording() {
   startWait_ = startRoutine(waitForFirstSamples());
 }
 
-engine::Routine HeadsetAudioRecorder::waitForRecordingOpen() {
+engine::Routine HeadsetAudioRecorder::waitForRecordingOpen(std::uint64_t openedBefore) {
   while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
   awaitingOpen_ = false;
-  StartRecording();
+  // A take that never opened (it failed, or a stop came first) takes no audio, as it takes no
+  // video: the take that went on meanwhile was not the one the audio was started for.
+  if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->recordingsOpened() != openedBefore) StartRecording();
 }
 
 engine::Routine HeadsetAudioRecorder::waitForFirstSamples() {

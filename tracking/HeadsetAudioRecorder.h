@@ -15,7 +15,7 @@
 //
 // Main thread only (but the file's write). The start does not block: the wait for the first samples is polled once per
 // frame, for at most 10 s. A start while the recording waits for the next second to open (see
-// RecordRGBMP4) begins once it is open, in its folder.
+// RecordRGBMP4) begins once it is open, in its folder, and not at all when it never opens.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -83,7 +83,8 @@ class HeadsetAudioRecorder : public engine::Component {
   void reportSaves();
 
   engine::Routine waitForFirstSamples();
-  engine::Routine waitForRecordingOpen();
+  // Starts once the take that waits for the next second is open; not at all when it never opens.
+  engine::Routine waitForRecordingOpen(std::uint64_t openedBefore);
   void beginRecording();
 
   // The side file: opened when the recording begins, appended every frame, closed at the stop.
