@@ -401,9 +401,8 @@ void HeadsetAudioRecorder::WaitForSaves() {
 
 void HeadsetAudioRecorder::reportSaves() {
   if (!saver_) return;
-  for (const WavFileSaver::Outcome& outcome : saver_->TakeOutcomes())
-    if (!outcome.error.empty())
-      engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", outcome.file.string(), outcome.error));
+  for (const WavFileSaver::Failure& failure : saver_->TakeFailures())
+    engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", failure.file.string(), failure.error));
 }
 
 void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const float> samples, int sampleCount) {

@@ -79,7 +79,7 @@ class HeadsetAudioRecorder : public engine::Component {
   void onDestroyed() override;
 
  private:
-  // Logs what became of the saves that finished.
+  // Logs the saves that failed since it was last asked.
   void reportSaves();
 
   engine::Routine waitForFirstSamples();
