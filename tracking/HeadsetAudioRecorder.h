@@ -4,8 +4,9 @@
 // recording's start time. The sound goes into a looping capture of MaxRecordTime seconds; the file
 // is written after the stop, on a thread of its own (WavFileSaver), so that the stop's frame does
 // not wait for the disk; until it is written the recording's audio is still being saved
-// (SavePending), and a quit or the component's end waits for it. A recording longer than the ring keeps its last MaxRecordTime seconds, in
-// order. Once the recorder has closed the recording, its audio is not started again.
+// (SavePending), and a quit or the component's end waits for it. A recording longer than the ring
+// keeps its last MaxRecordTime seconds, in order. Once the recorder has closed the recording, its
+// audio is not started again.
 //
 // So that a crash loses no more than the last frame's sound, the samples also go, as they arrive,
 // to "AudioRecord_" + start time + ".pcm" beside the WAV (16-bit little-endian mono, no header).
@@ -13,9 +14,10 @@
 // killed, or quit while recording) gets its WAV rebuilt from it at the next start, with its last
 // MaxRecordTime seconds as the stop would have kept, and the side file then goes.
 //
-// Main thread only (but the file's write). The start does not block: the wait for the first samples is polled once per
-// frame, for at most 10 s. A start while the recording waits for the next second to open (see
-// RecordRGBMP4) begins once it is open, in its folder, and not at all when it never opens.
+// Main thread only (but the file's write). The start does not block: the wait for the first
+// samples is polled once per frame, for at most 10 s. A start while the recording waits for the
+// next second to open (see RecordRGBMP4) begins once it is open, in its folder, and not at all when
+// it never opens.
 #include <cstdint>
 #include <memory>
 #include <span>
