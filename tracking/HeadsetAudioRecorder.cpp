@@ -251,10 +251,9 @@ void HeadsetAudioRecorder::RequestMicrophonePermission() {
 }
 
 void HeadsetAudioRecorder::StartRecording() {
-  if (isRecording || starting_ || awaitingOpen_) return;
+  if (isRecording || starting_ || openWait_) return;
   // A recording that waits for the next second to open: the audio follows it into its folder.
   if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) {
-    awaitingOpen_ = true;
     openWait_ = startRoutine(waitForRecordingOpen(RecordRGBMP4::Ins->recordingsOpened()));
     return;
   }
@@ -295,7 +294,7 @@ void HeadsetAudioRecorder::StartRecording() {
 
 engine::Routine HeadsetAudioRecorder::waitForRecordingOpen(std::uint64_t openedBefore) {
   while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
-  awaitingOpen_ = false;
+  openWait_ = {};
   // A take that never opened (it failed, or a stop came first) takes no audio, as it takes no
   // video: the take that went on meanwhile was not the one the audio was started for.
   if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->recordingsOpened() != openedBefore) StartRecording();
@@ -343,10 +342,10 @@ void HeadsetAudioRecorder::onFrame() {
 }
 
 std::string HeadsetAudioRecorder::StopRecordingAndSave() {
-  if (awaitingOpen_) {
+  if (openWait_) {
     // Stopped before its recording opened: nothing was recorded.
     stopRoutine(openWait_);
-    awaitingOpen_ = false;
+    openWait_ = {};
     return {};
   }
   if (starting_) {

@@ -101,7 +101,7 @@ class HeadsetAudioRecorder : public engine::Component {
 
   bool starting_ = false;
   engine::RoutineHandle startWait_;
-  bool awaitingOpen_ = false;
+  // While a start follows a take that waits for the next second to open.
   engine::RoutineHandle openWait_;
   int lastPosition_ = 0;
   bool wrapped_ = false;
