@@ -76,21 +76,16 @@ void CollectSetting::StartRecord() {
   const std::uint64_t openedBefore = recorder->recordingsOpened();
   if (!recorder->StartRecordData()) return;
   stopRoutine(switch_);
-  switch_ = startRoutine(SwitchToRecording(recorder->isStartPending(), openedBefore));
+  switch_ = startRoutine(SwitchToRecording(openedBefore));
 }
 
-engine::Routine CollectSetting::SwitchToRecording(bool waits, std::uint64_t openedBefore) {
+engine::Routine CollectSetting::SwitchToRecording(std::uint64_t openedBefore) {
   co_await engine::nextFrame();
-  if (waits) {
-    // The recording waits for the next second: the panel switches once it is open, and stays as
-    // it was when it never opens.
-    while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
-    if (!RecordRGBMP4::Ins || RecordRGBMP4::Ins->recordingsOpened() == openedBefore) {
-      switch_ = {};
-      co_return;
-    }
-  }
+  // A recording that waits for the next second: the panel switches once it is open, and stays as
+  // it was when it never opens.
+  while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
   switch_ = {};
+  if (!RecordRGBMP4::Ins || RecordRGBMP4::Ins->recordingsOpened() == openedBefore) co_return;
   ShowFaces(true);
   recordSeconds_ = 0.0;
   recordTime = 0.0f;

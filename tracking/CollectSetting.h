@@ -68,8 +68,9 @@ class CollectSetting : public engine::Component {
   void onDestroyed() override;
 
  private:
-  // One frame after the start, or once a start that waits for the next second has opened.
-  engine::Routine SwitchToRecording(bool waits, std::uint64_t openedBefore);
+  // One frame after the start, or once a start that waits for the next second has opened; not at
+  // all when no recording opened since `openedBefore` was counted.
+  engine::Routine SwitchToRecording(std::uint64_t openedBefore);
   void Stop(bool continueCollect);
   void ShowFaces(bool recording);
   static void ClearUploadFlags();

@@ -251,11 +251,10 @@ void HeadsetAudioRecorder::RequestMicrophonePermission() {
 }
 
 void HeadsetAudioRecorder::StartRecording() {
-  if (isRecording || starting_ || awaitingOpen_) return;
+  if (isRecording || starting_ || openWait_) return;
   // A recording that waits for the next second to open: the audio follows it into its folder.
   if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) {
-    awaitingOpen_ = true;
-    openWait_ = startRoutine(waitForRecordingOpen());
+    openWait_ = startRoutine(waitForRecordingOpen(RecordRGBMP4::Ins->recordingsOpened()));
     return;
   }
 
@@ -293,10 +292,12 @@ void HeadsetAudioRecorder::StartRecording() {
   startWait_ = startRoutine(waitForFirstSamples());
 }
 
-engine::Routine HeadsetAudioRecorder::waitForRecordingOpen() {
+engine::Routine HeadsetAudioRecorder::waitForRecordingOpen(std::uint64_t openedBefore) {
   while (RecordRGBMP4::Ins && RecordRGBMP4::Ins->isStartPending()) co_await engine::nextFrame();
-  awaitingOpen_ = false;
-  StartRecording();
+  openWait_ = {};
+  // A take that never opened (it failed, or a stop came first) takes no audio, as it takes no
+  // video: the take that went on meanwhile was not the one the audio was started for.
+  if (RecordRGBMP4::Ins && RecordRGBMP4::Ins->recordingsOpened() != openedBefore) StartRecording();
 }
 
 engine::Routine HeadsetAudioRecorder::waitForFirstSamples() {
@@ -341,10 +342,10 @@ void HeadsetAudioRecorder::onFrame() {
 }
 
 std::string HeadsetAudioRecorder::StopRecordingAndSave() {
-  if (awaitingOpen_) {
+  if (openWait_) {
     // Stopped before its recording opened: nothing was recorded.
     stopRoutine(openWait_);
-    awaitingOpen_ = false;
+    openWait_ = {};
     return {};
   }
   if (starting_) {
@@ -399,9 +400,8 @@ void HeadsetAudioRecorder::WaitForSaves() {
 
 void HeadsetAudioRecorder::reportSaves() {
   if (!saver_) return;
-  for (const WavFileSaver::Outcome& outcome : saver_->TakeOutcomes())
-    if (!outcome.error.empty())
-      engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", outcome.file.string(), outcome.error));
+  for (const WavFileSaver::Failure& failure : saver_->TakeFailures())
+    engine::Log::error(fmt::format("[HeadsetAudioRecorder] Saving {} failed: {}", failure.file.string(), failure.error));
 }
 
 void HeadsetAudioRecorder::SaveWAV(const std::string& path, std::span<const float> samples, int sampleCount) {

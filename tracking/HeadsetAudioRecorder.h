@@ -4,8 +4,9 @@
 // recording's start time. The sound goes into a looping capture of MaxRecordTime seconds; the file
 // is written after the stop, on a thread of its own (WavFileSaver), so that the stop's frame does
 // not wait for the disk; until it is written the recording's audio is still being saved
-// (SavePending), and a quit or the component's end waits for it. A recording longer than the ring keeps its last MaxRecordTime seconds, in
-// order. Once the recorder has closed the recording, its audio is not started again.
+// (SavePending), and a quit or the component's end waits for it. A recording longer than the ring
+// keeps its last MaxRecordTime seconds, in order. Once the recorder has closed the recording, its
+// audio is not started again.
 //
 // So that a crash loses no more than the last frame's sound, the samples also go, as they arrive,
 // to "AudioRecord_" + start time + ".pcm" beside the WAV (16-bit little-endian mono, no header).
@@ -13,9 +14,10 @@
 // killed, or quit while recording) gets its WAV rebuilt from it at the next start, with its last
 // MaxRecordTime seconds as the stop would have kept, and the side file then goes.
 //
-// Main thread only (but the file's write). The start does not block: the wait for the first samples is polled once per
-// frame, for at most 10 s. A start while the recording waits for the next second to open (see
-// RecordRGBMP4) begins once it is open, in its folder.
+// Main thread only (but the file's write). The start does not block: the wait for the first
+// samples is polled once per frame, for at most 10 s. A start while the recording waits for the
+// next second to open (see RecordRGBMP4) begins once it is open, in its folder, and not at all when
+// it never opens.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -79,11 +81,12 @@ class HeadsetAudioRecorder : public engine::Component {
   void onDestroyed() override;
 
  private:
-  // Logs what became of the saves that finished.
+  // Logs the saves that failed since it was last asked.
   void reportSaves();
 
   engine::Routine waitForFirstSamples();
-  engine::Routine waitForRecordingOpen();
+  // Starts once the take that waits for the next second is open; not at all when it never opens.
+  engine::Routine waitForRecordingOpen(std::uint64_t openedBefore);
   void beginRecording();
 
   // The side file: opened when the recording begins, appended every frame, closed at the stop.
@@ -98,7 +101,7 @@ class HeadsetAudioRecorder : public engine::Component {
 
   bool starting_ = false;
   engine::RoutineHandle startWait_;
-  bool awaitingOpen_ = false;
+  // While a start follows a take that waits for the next second to open.
   engine::RoutineHandle openWait_;
   int lastPosition_ = 0;
   bool wrapped_ = false;

@@ -269,11 +269,9 @@ void RecordRGBMP4::OpenWaitingStart() {
   if (std::chrono::floor<std::chrono::seconds>(now()) == _pendingSecond) return;
   _startPending = false;
   // Opened, failed (logged), or waiting again for a second that no other take has.
-  const std::uint64_t before = _recordingsOpened;
-  OpenOrWait();
+  const bool opened = OpenOrWait();
   if (_startPending) return;
-  const bool video = std::exchange(_videoAfterOpen, false);
-  if (video && _recordingsOpened != before) StartRecord();
+  if (std::exchange(_videoAfterOpen, false) && opened) StartRecord();
 }
 
 bool RecordRGBMP4::OnStartRecordTracking(const SessionNames& names) {

@@ -125,7 +125,8 @@ class RecordRGBMP4 : public engine::Component {
   void CloseAfterFailedLine();
   void RequestStorageAccess();
   void ReadTaskId();
-  // Opens the recording now, or makes it wait when its start time's names are taken.
+  // Opens the recording now, or makes it wait when its start time's names are taken; false when it
+  // failed (logged).
   bool OpenOrWait();
   // Once per frame while a start waits: opens it when the clock has reached another second.
   void OpenWaitingStart();

@@ -13,7 +13,6 @@
 
 #include "tracking/TrackingMainData.h"
 
-//
 // One reader serves the frames of one file in turn: it sizes each list for as many entries as the
 // same list held in the frame before, so that a frame's lists grow at most once.
 class TrackingRecordReader {

@@ -8,33 +8,32 @@
 
 WavFileSaver::WavFileSaver()
     : worker_([this](const Take& take) {
-        Outcome outcome = Save(take);
-        std::lock_guard lock(outcomesMutex_);
-        outcomes_.push_back(std::move(outcome));
-        hasOutcomes_.store(true, std::memory_order_release);
+        std::string error = Save(take);
+        if (error.empty()) return;
+        std::lock_guard lock(failuresMutex_);
+        failures_.push_back({take.file, std::move(error)});
+        hasFailures_.store(true, std::memory_order_release);
       }) {}
 
-std::vector<WavFileSaver::Outcome> WavFileSaver::TakeOutcomes() {
-  if (!hasOutcomes_.load(std::memory_order_acquire)) return {};
-  std::lock_guard lock(outcomesMutex_);
-  hasOutcomes_.store(false, std::memory_order_relaxed);
-  return std::exchange(outcomes_, {});
+std::vector<WavFileSaver::Failure> WavFileSaver::TakeFailures() {
+  if (!hasFailures_.load(std::memory_order_acquire)) return {};
+  std::lock_guard lock(failuresMutex_);
+  hasFailures_.store(false, std::memory_order_relaxed);
+  return std::exchange(failures_, {});
 }
 
-WavFileSaver::Outcome WavFileSaver::Save(const Take& take) {
+std::string WavFileSaver::Save(const Take& take) {
   namespace fs = std::filesystem;
-  Outcome outcome{take.file, false, {}};
   try {
     HeadsetAudioRecorder::SaveWAV(take.file.string(), take.samples, static_cast<int>(take.samples.size()));
     std::error_code ec;
-    if (!fs::exists(take.file, ec) || fs::file_size(take.file, ec) == 0 || ec) return outcome;
+    if (!fs::exists(take.file, ec) || fs::file_size(take.file, ec) == 0 || ec) return {};
     fs::remove(take.side, ec);
-    outcome.saved = true;
+    return {};
   } catch (const std::exception& e) {
-    outcome.error = e.what();
     // What the failed save left is no recording; a folder of that name was never ours.
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(take.file, ec))) fs::remove(take.file, ec);
+    return e.what();
   }
-  return outcome;
 }

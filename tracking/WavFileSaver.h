@@ -7,7 +7,7 @@
 //
 // A save that fails leaves no partial file and keeps the side file, so that the next start can
 // still rebuild the WAV; a save that succeeded removes the side file once the WAV is whole. What
-// became of each save is collected by the main thread, which reports it.
+// failed is collected by the main thread, which reports it.
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -24,10 +24,9 @@ class WavFileSaver {
     std::filesystem::path side;  // its side file of samples
     std::vector<float> samples;
   };
-  struct Outcome {
+  struct Failure {
     std::filesystem::path file;
-    bool saved = false;
-    std::string error;  // the system's reason when the write failed; empty otherwise
+    std::string error;  // the system's reason
   };
 
   WavFileSaver();
@@ -44,15 +43,16 @@ class WavFileSaver {
   }
   // Returns once every take handed over so far is written (or failed).
   void WaitUntilSaved() const { worker_.waitUntilDone(); }
-  // What became of the takes finished since the last call, in their order. Asked each frame: with
-  // nothing finished it returns without taking the lock.
-  std::vector<Outcome> TakeOutcomes();
+  // The takes whose write failed since the last call, in their order. Asked each frame: with no
+  // failure it returns without taking the lock.
+  std::vector<Failure> TakeFailures();
 
  private:
-  static Outcome Save(const Take& take);
+  // The system's reason when the write failed; empty otherwise.
+  static std::string Save(const Take& take);
 
-  std::mutex outcomesMutex_;
-  std::vector<Outcome> outcomes_;
-  std::atomic<bool> hasOutcomes_{false};  // outcomes_ is not empty
-  engine::OrderedWorker<Take> worker_;  // last: ends before the outcomes go
+  std::mutex failuresMutex_;
+  std::vector<Failure> failures_;
+  std::atomic<bool> hasFailures_{false};  // failures_ is not empty
+  engine::OrderedWorker<Take> worker_;  // last: ends before the failures go
 };

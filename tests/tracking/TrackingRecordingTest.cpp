@@ -14,6 +14,7 @@
 #include "tests/tracking/RecordRGBMP4TestAccess.h"
 #include "tests/tracking/SessionFixture.h"
 #include "tests/tracking/UdpTestReceiver.h"
+#include "tracking/HeadsetAudioRecorder.h"
 #include "tracking/Utils.h"
 
 using namespace testing_support;
@@ -402,6 +403,29 @@ TEST_F(TrackingRecordingTest, AStopWhileAStartWaitsForTheNextSecondDropsThatStar
   EXPECT_EQ(recordingsOpened(), 1);
   EXPECT_FALSE(fs::exists(storage("/sdcard/Download/Other/") / ("2025-03-07-14-05-10-" + serial)));
   EXPECT_EQ(rowCount(), 1);
+}
+
+// The audio started while a take waits for the next second follows that take: when the take
+// cannot be opened after all, the audio is not started in the take that goes on (nor is the video).
+TEST_F(TrackingRecordingTest, AnAudioStartForAWaitingTakeThatNeverOpensRecordsNothing) {
+  build();
+  auto& audio = scene().create("AudioRecorder").addComponent<HeadsetAudioRecorder>();
+  session->StartRecord();
+  frames(2);
+  const fs::path first = storage(descriptor->FolderPath);
+  session->StartRecord();
+  ASSERT_TRUE(recorder->isStartPending());
+  audio.StartRecording();
+  // The next second's folder cannot be made.
+  writeFile(storage("/sdcard/Download/Other/") / ("2025-03-07-14-05-10-" + serial), "x");
+  pinnedWall += std::chrono::seconds(1);
+  frames(3);
+  EXPECT_FALSE(recorder->isStartPending());
+  EXPECT_TRUE(loggedContains("Start Record Data failed: cannot create the folder", engine::LogType::Error));
+  EXPECT_EQ(descriptor->TimeFolder, kTime) << "the take before goes on";
+  EXPECT_FALSE(audio.IsRecording());
+  EXPECT_FALSE(fs::exists(first / (std::string("AudioRecord_") + kTime + ".pcm")));
+  EXPECT_EQ(descriptor->voiceFile, "");
 }
 
 // A recording ended by a kill has no row; the next start makes one from its tracking file, with
