@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/Routine.h"
 #include "tests/storage/RecordingUploadFixture.h"
 #include "tests/support/ScriptedFtpServer.h"
 #include "tests/support/PyFtpServer.h"
@@ -58,6 +59,12 @@ std::size_t countOf(const std::string& text, const std::string& part) {
   std::size_t count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// A wait of game time, then the call: what the app's scene runs for the hand-off's wait.
+engine::Routine waitThenCall(float seconds, std::function<void()> callback) {
+  co_await engine::waitSeconds(static_cast<double>(seconds));
+  callback();
 }
 
 std::uint64_t checksum(const std::string& bytes) {
@@ -139,6 +146,16 @@ TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnce
   const Recording r = record("2026-01-02-03-04-05", allByteValues(3 * 65536 + 2048 + 17),
                              randomBytes(64 * 1024 * 1024 + 5, 11), std::string());
   const std::string folder = r.remoteFolder("7");
+  // The hand-off's wait as the app's scene runs it, with the game time at which the worker's
+  // request for it reached the main thread: how many frames pass between that and the worker's end
+  // depends on the machine.
+  double askedAt = -1.0;
+  float askedFor = 0.0f;
+  manager->hooks.waitTimeTodo = [this, &askedAt, &askedFor](std::function<void()> callback, float seconds) {
+    askedAt = eng().time().gameTime;
+    askedFor = seconds;
+    manager->startRoutine(waitThenCall(seconds, std::move(callback)));
+  };
 
   // Watches the local files while the worker runs: once one is gone, the server must hold all of it.
   std::atomic<bool> watching{true};
@@ -183,13 +200,12 @@ TEST_F(RecordingUploadThreaded, FilesArriveByteExactAndEachLocalFileGoesOnlyOnce
   EXPECT_TRUE(manager->isUploading_txt && manager->isUploading_mp4 && manager->isUploading_wav);
 
   // The hand-off comes half a second of game time after the worker passed it on, not before.
-  const double handedAt = eng().time().gameTime;
-  frames(25);
-  EXPECT_EQ(judged, 0);
-  frames(15);
+  ASSERT_GE(askedAt, 0.0) << "the worker passed the hand-off on";
+  EXPECT_FLOAT_EQ(askedFor, 0.5f);
+  while (judged == 0 && eng().time().gameTime - askedAt < 2.0) frames(1);
   EXPECT_EQ(judged, 1);
-  // The wait may have begun one frame before `handedAt`.
-  EXPECT_GE(judgedAt - handedAt, 0.5 - 1.0 / 60 - 1e-9);
+  EXPECT_GE(judgedAt - askedAt, 0.5 - 1e-9);
+  EXPECT_LE(judgedAt - askedAt, 0.5 + 1.0 / 60 + 1e-9);
   EXPECT_FALSE(txt.object->activeSelf());
   EXPECT_FALSE(mp4.object->activeSelf());
   EXPECT_FALSE(wav.object->activeSelf());
